@@ -1,0 +1,209 @@
+// The DOS machine: drives, paths, files, directories, clock, free space,
+// exec and program end, as the door's DOS services behave, over Linux.
+//
+// Every file operation of the door goes through this seam. Each operation
+// returns its DOS error number (0 for success) and also leaves it as the
+// result of the last operation, which the door's input/output check reads
+// (DosIoResult), as Turbo Pascal's IOResult does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// DOS error numbers and the run-time error numbers of the door's file I/O.
+constexpr int DosOk = 0;
+constexpr int DosFileNotFound = 2;
+constexpr int DosPathNotFound = 3;
+constexpr int DosTooManyOpenFiles = 4;
+constexpr int DosAccessDenied = 5;
+constexpr int DosInvalidHandle = 6;
+constexpr int DosNotEnoughMemory = 8;
+constexpr int DosInvalidFormat = 11;
+constexpr int DosInvalidDrive = 15;
+constexpr int DosCannotRemoveCurrentDir = 16;
+constexpr int DosNotSameDevice = 17;
+constexpr int DosNoMoreFiles = 18;
+constexpr int DosDiskReadError = 100;   // read past the end, or a short record
+constexpr int DosDiskWriteError = 101;  // disk full
+constexpr int DosFileNotOpen = 103;
+
+// Attributes of directory entries.
+constexpr uint8_t DosAttrReadOnly = 0x01;
+constexpr uint8_t DosAttrHidden = 0x02;
+constexpr uint8_t DosAttrSystem = 0x04;
+constexpr uint8_t DosAttrVolume = 0x08;
+constexpr uint8_t DosAttrDirectory = 0x10;
+constexpr uint8_t DosAttrArchive = 0x20;
+constexpr uint8_t DosAttrAnyFile = 0x3F;
+
+// File-open modes for record files (the low byte of DOS function 3Dh).
+constexpr uint8_t DosModeReadOnly = 0x00;
+constexpr uint8_t DosModeReadWriteDenyNone = 0x42;
+
+// The result of the last file, directory or exec operation; 0 after success.
+int DosIoResult();
+
+// ---------------------------------------------------------------- paths
+
+// Turns a DOS path (drive optional, "\" or "/" separators, case-insensitive
+// components, "." and "..") into the host path. Existing components are
+// matched without regard to case; missing ones keep the case given.
+// Returns 15 for an unmapped drive, 3 when a folder on the way is missing.
+int DosToHostPath(const std::string& dosPath, std::string& hostPath);
+
+// The full, upper-cased DOS form of a path ("C:\GT\GT.CNF"), relative to the
+// current drive and folder, as DOS function 60h gives it.
+std::string DosFullPath(const std::string& dosPath);
+
+// The DOS form of a host absolute path through the drive map ("" when no
+// mapped drive holds it). A DOS path is returned upper-cased as it is.
+std::string HostToDosPath(const std::string& hostPath);
+
+// An environment variable. PATH, GTPATH and COMSPEC may be written in host
+// form; they come back in DOS form (PATH entries outside every drive dropped,
+// ":" or ";" separated in, ";" separated out).
+std::string DosGetEnv(const std::string& name);
+
+// A DOS path search: the name in the current folder, then in each folder of
+// the ";"-separated list. Gives the full DOS name of the first match or "".
+std::string DosFileSearch(const std::string& name, const std::string& folderList);
+
+// ---------------------------------------------------------------- files
+
+// An open (or closed) file. Plain record: the layer owns its fields.
+struct DosFile {
+  int Handle = -1;          // host descriptor; -1 while closed
+  uint32_t RecordSize = 1;  // bytes per record; text files use 1
+  bool IsText = false;      // opened as a text file of CR LF lines
+  bool Writable = false;
+  std::string Name;         // full DOS name it was opened under
+  std::string ReadBuffer;   // text files: bytes read ahead
+  size_t ReadPos = 0;       // text files: next unread byte of ReadBuffer
+  bool HostEnd = false;     // text files: nothing more on the host side
+};
+
+// The open mode used for record files, as Turbo Pascal's FileMode;
+// 42h (read/write, deny none) once start-up has set it.
+extern uint8_t DosFileMode;
+
+// Record files of RecordSize-byte records.
+int DosOpenRecords(DosFile& file, const std::string& path, uint32_t recordSize);
+int DosCreateRecords(DosFile& file, const std::string& path, uint32_t recordSize);
+int DosSeekRecord(DosFile& file, uint32_t recordNo);
+// Reads one whole record; a short or missing record is error 100.
+int DosReadRecord(DosFile& file, uint8_t* record);
+// Reads up to count records; got receives the whole records read (error 0).
+int DosReadRecords(DosFile& file, uint8_t* records, uint32_t count, uint32_t& got);
+int DosWriteRecord(DosFile& file, const uint8_t* record);
+int DosWriteRecords(DosFile& file, const uint8_t* records, uint32_t count);
+// Whole records in the file; a last partial record is not counted.
+int DosRecordCount(DosFile& file, uint32_t& count);
+int DosRecordPosition(DosFile& file, uint32_t& recordNo);
+// Cuts the file at the current position.
+int DosTruncate(DosFile& file);
+
+// Text files. Lines end in CR LF (a lone LF also ends a line on reading);
+// a line longer than 255 characters yields its first 255, the rest skipped.
+int DosOpenText(DosFile& file, const std::string& path);    // read
+int DosCreateText(DosFile& file, const std::string& path);  // write, emptied
+int DosAppendText(DosFile& file, const std::string& path);  // write at end; 2 when missing
+int DosReadLine(DosFile& file, std::string& line);          // 100 at the end
+bool DosTextEof(DosFile& file);                             // nothing left to read
+int DosWriteText(DosFile& file, const std::string& text);   // bytes as they are
+int DosWriteLine(DosFile& file, const std::string& text);   // text + CR LF
+
+int DosClose(DosFile& file);  // closing a closed file is error 103
+bool DosIsOpen(const DosFile& file);
+
+// By name.
+int DosDeleteFile(const std::string& path);
+int DosRenameFile(const std::string& from, const std::string& to);
+int DosSetAttributes(const std::string& path, uint8_t attributes);
+int DosFileSize(const std::string& path, uint32_t& bytes);
+int DosFileTime(const std::string& path, uint32_t& packedTime);
+
+// ---------------------------------------------------------------- folders
+
+// Current drive as a letter ('C'); SetDrive takes a letter.
+char DosCurrentDrive();
+int DosSetDrive(char drive);
+// A path with a drive letter also makes that drive current, as ChDir does.
+int DosChangeDir(const std::string& path);
+int DosMakeDir(const std::string& path);
+int DosRemoveDir(const std::string& path);
+// Current folder of a drive (0 = current drive) as "C:\NORDA1.WRK".
+int DosGetDir(char drive, std::string& folder);
+
+// Directory search (find first / find next) with DOS wildcards.
+struct DosSearch {
+  std::string Name;      // 8.3 name as found on the host ("GT.CNF", "7")
+  uint32_t Size = 0;     // bytes
+  uint32_t Time = 0;     // packed DOS date (high word) and time (low word)
+  uint8_t Attributes = 0;
+  // The layer's own state of the search:
+  std::vector<std::string> Pending;  // host names still to look at
+  std::string HostFolder;
+  std::string Pattern;   // upper-cased name pattern ("*.NDX", "*.")
+  uint8_t WantedAttributes = 0;
+};
+int DosFindFirst(const std::string& pattern, uint8_t attributes, DosSearch& search);
+int DosFindNext(DosSearch& search);  // 18 when no more files
+
+// Free bytes on a drive (0 = current), or -1 for an invalid drive.
+int64_t DosDiskFree(char drive);
+
+// ---------------------------------------------------------------- clock
+
+struct DosDateTime {
+  uint16_t Year = 1980;
+  uint8_t Month = 1;       // 1..12
+  uint8_t Day = 1;         // 1..31
+  uint8_t DayOfWeek = 2;   // 0 = Sunday
+  uint8_t Hour = 0;
+  uint8_t Minute = 0;
+  uint8_t Second = 0;
+  uint8_t Hundredths = 0;
+};
+DosDateTime DosNow();
+// Packed DOS date and time: date in the high word, time in the low word.
+uint32_t DosPackTime(const DosDateTime& when);
+DosDateTime DosUnpackTime(uint32_t packed);
+
+// ---------------------------------------------------------------- exec, end
+
+// Runs a program named by its DOS path with a command tail; the tail is
+// split at blanks into arguments. statusWord gets the DOS form of the exit
+// status: low byte the exit code, high byte 0 for a normal end.
+// Returns 2 for a missing program, 8 when it could not be started.
+int DosExec(const std::string& programPath, const std::string& tail, uint16_t& statusWord);
+
+// Sets the sharing retry count (IOCTL 440Bh); always succeeds here.
+int DosSetShareRetry(uint16_t retries, uint16_t pauseCount);
+
+// Handlers run by DosEndProgram, newest first, as the exit-procedure chain.
+void DosAddExitHandler(void (*handler)());
+
+// What DosEndProgram throws; the program entry (and a test) catches it.
+struct DosProgramEnd {
+  int ExitCode;
+};
+
+// Ends the program: runs the exit handlers, then throws DosProgramEnd.
+[[noreturn]] void DosEndProgram(int exitCode);
+
+// ---------------------------------------------------------------- for tests
+
+// Fixes the clock at a moment (it then stands still unless advanced).
+void DosSetTestClock(const DosDateTime& when);
+void DosAdvanceTestClock(double seconds);
+void DosUseRealClock();
+// Free space reported by DosDiskFree for every drive; -1 for the real figure.
+void DosSetTestFreeSpace(int64_t bytes);
+// The n-th file operation from now (1 = the next) fails with the error.
+void DosFailFileOperation(uint32_t n, int error);
+// File operations done since the program started.
+uint32_t DosFileOperationCount();
+// Forgets the current drives and folders, open searches and test settings,
+// and reads the drive map from the environment again.
+void DosResetMachine();

@@ -1,0 +1,23 @@
+// The activity log (NORDA<node>.LOG, or the host's GT.LOG with option P)
+// and the node's record in PID_FILE.BBS.
+#pragma once
+
+#include <string>
+
+// Appends a line to the activity log; nothing with option O.
+void LogLine(const std::string& text);
+
+// Closes the activity log when it is open.
+void CloseActivityLog();
+
+// True while the activity log is open.
+bool ActivityLogOpen();
+
+// In a multi-line installation, writes "NORDA: " + status into the node's
+// PID record (with the caller's name and USER.CTL bytes).
+void SetNodeStatus(const std::string& status);
+
+// Start-up: reads the node's PID record, keeps a copy, marks it as running
+// the door. LeaveDoor: writes the saved copy back.
+void MarkNodeRunningDoor();
+void RestoreNodeRecord();
