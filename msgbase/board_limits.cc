@@ -1,0 +1,30 @@
+// Reading a board's message numbering at start-up.
+#include "msgbase/board_limits.h"
+
+#include "common/le_fields.h"
+#include "platform/dos/dos.h"
+#include "session/door_config.h"
+#include "session/fatal.h"
+#include "store/user_msg.h"
+
+namespace {
+constexpr size_t ControlNumberOffset = 1;  // BaseNumber in record 0
+}
+
+void ReadBoardLimits(int conference) {
+  ConferenceEntry& entry = Conferences[conference];
+  DosFile headers;
+  SetShareRetry(MessageCtlFile);
+  NoteFileName(ControlFileName(entry.BoardFolder, MessageCtlFile));
+  DosOpenRecords(headers, ControlFileName(entry.BoardFolder, MessageCtlFile), MessageHeaderSize);
+  CheckIo();
+  uint8_t control[MessageHeaderSize];
+  DosReadRecord(headers, control);
+  CheckIo();
+  uint32_t records = 0;
+  DosRecordCount(headers, records);
+  CheckIo();
+  DosClose(headers);
+  entry.BaseNumber = GetU16(control, ControlNumberOffset);
+  entry.HighMessage = static_cast<uint16_t>(records + entry.BaseNumber - 1);
+}
