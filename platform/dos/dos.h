@@ -4,7 +4,8 @@
 // Every file operation of the door goes through this seam. Each operation
 // returns its DOS error number (0 for success) and also leaves it as the
 // result of the last operation, which the door's input/output check reads
-// (DosIoResult), as Turbo Pascal's IOResult does.
+// (DosIoResult), as Turbo Pascal's IOResult does (reading it does not
+// clear it; the next operation replaces it).
 #pragma once
 
 #include <cstdint>
@@ -24,9 +25,12 @@ constexpr int DosInvalidDrive = 15;
 constexpr int DosCannotRemoveCurrentDir = 16;
 constexpr int DosNotSameDevice = 17;
 constexpr int DosNoMoreFiles = 18;
+constexpr int DosGeneralFailure = 31;   // a host error with no closer DOS meaning
 constexpr int DosDiskReadError = 100;   // read past the end, or a short record
 constexpr int DosDiskWriteError = 101;  // disk full
 constexpr int DosFileNotOpen = 103;
+constexpr int DosFileNotOpenForInput = 104;   // reading a text file opened for writing
+constexpr int DosFileNotOpenForOutput = 105;  // writing a text file opened for reading
 
 // Attributes of directory entries.
 constexpr uint8_t DosAttrReadOnly = 0x01;
@@ -39,6 +43,7 @@ constexpr uint8_t DosAttrAnyFile = 0x3F;
 
 // File-open modes for record files (the low byte of DOS function 3Dh).
 constexpr uint8_t DosModeReadOnly = 0x00;
+constexpr uint8_t DosModeReadWrite = 0x02;  // compatibility mode, the value at program start
 constexpr uint8_t DosModeReadWriteDenyNone = 0x42;
 
 // The result of the last file, directory or exec operation; 0 after success.
@@ -83,8 +88,9 @@ struct DosFile {
   bool HostEnd = false;     // text files: nothing more on the host side
 };
 
-// The open mode used for record files, as Turbo Pascal's FileMode;
-// 42h (read/write, deny none) once start-up has set it.
+// The open mode used for record files, as Turbo Pascal's FileMode: 02h at
+// program start, 42h (read/write, deny none) once start-up has set it. Only
+// the access bits count; no share mode locks anything.
 extern uint8_t DosFileMode;
 
 // Record files of RecordSize-byte records.
@@ -108,10 +114,13 @@ int DosTruncate(DosFile& file);
 int DosOpenText(DosFile& file, const std::string& path);    // read
 int DosCreateText(DosFile& file, const std::string& path);  // write, emptied
 int DosAppendText(DosFile& file, const std::string& path);  // write at end; 2 when missing
+// A lone CR also ends a line; a Ctrl-Z (1Ah) ends the text, as DOS does.
 int DosReadLine(DosFile& file, std::string& line);          // 100 at the end
 bool DosTextEof(DosFile& file);                             // nothing left to read
 int DosWriteText(DosFile& file, const std::string& text);   // bytes as they are
 int DosWriteLine(DosFile& file, const std::string& text);   // text + CR LF
+// Back to the first line of a text file opened for reading.
+int DosRewindText(DosFile& file);
 
 int DosClose(DosFile& file);  // closing a closed file is error 103
 bool DosIsOpen(const DosFile& file);
@@ -137,7 +146,7 @@ int DosGetDir(char drive, std::string& folder);
 
 // Directory search (find first / find next) with DOS wildcards.
 struct DosSearch {
-  std::string Name;      // 8.3 name as found on the host ("GT.CNF", "7")
+  std::string Name;      // 8.3 name as found on the host, upper-cased as DOS gives it ("GT.CNF", "7")
   uint32_t Size = 0;     // bytes
   uint32_t Time = 0;     // packed DOS date (high word) and time (low word)
   uint8_t Attributes = 0;
@@ -147,8 +156,18 @@ struct DosSearch {
   std::string Pattern;   // upper-cased name pattern ("*.NDX", "*.")
   uint8_t WantedAttributes = 0;
 };
+// Ordinary files are always found; folders only when attributes holds
+// DosAttrDirectory; "." and ".." are not given. Nothing found is 18, a
+// missing folder 3.
 int DosFindFirst(const std::string& pattern, uint8_t attributes, DosSearch& search);
 int DosFindNext(DosSearch& search);  // 18 when no more files
+
+// DOS wildcard match of a name against a pattern ("*.NDX", "BLT*.*",
+// "NAME.QW?", "*." for names without extension), without regard to case;
+// a name that is not a valid DOS name matches nothing.
+bool DosNameMatches(const std::string& pattern, const std::string& name);
+// A name DOS can hold: 1 to 8 characters, optionally "." and 1 to 3 more.
+bool DosIsValidName(const std::string& name);
 
 // Free bytes on a drive (0 = current), or -1 for an invalid drive.
 int64_t DosDiskFree(char drive);
@@ -200,7 +219,11 @@ void DosAdvanceTestClock(double seconds);
 void DosUseRealClock();
 // Free space reported by DosDiskFree for every drive; -1 for the real figure.
 void DosSetTestFreeSpace(int64_t bytes);
-// The n-th file operation from now (1 = the next) fails with the error.
+// The n-th file operation from now (1 = the next) fails with the error,
+// before the host is touched; once only, 0 cancels. Counted: opening,
+// creating, reading, writing, seeking, sizes, positions, truncating,
+// closing, deleting, renaming, attributes, time stamps, find first/next,
+// making, removing and changing folders.
 void DosFailFileOperation(uint32_t n, int error);
 // File operations done since the program started.
 uint32_t DosFileOperationCount();

@@ -1,0 +1,251 @@
+// Drive letters over host folders (NORDA_DRIVE_C=/srv/bbs), the start-up
+// drive and folder, and DOS paths turned into host paths and back.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string> SplitHost(const std::string& path) {
+  std::vector<std::string> names;
+  std::string name;
+  for (char c : path + "/") {
+    if (c != '/') {
+      name += c;
+    } else if (!name.empty()) {
+      names.push_back(name);
+      name.clear();
+    }
+  }
+  return names;
+}
+
+// "/srv//bbs/" -> "/srv/bbs"; a relative folder is taken from the host's
+// current directory, as the shell that set it would.
+std::string NormalHostFolder(const std::string& folder) {
+  std::string absolute = folder;
+  if (absolute.empty() || absolute[0] != '/') {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) != nullptr) absolute = std::string(cwd) + "/" + absolute;
+  }
+  std::vector<std::string> kept;
+  for (const std::string& name : SplitHost(absolute)) {
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!kept.empty()) kept.pop_back();
+      continue;
+    }
+    kept.push_back(name);
+  }
+  std::string result;
+  for (const std::string& name : kept) result += "/" + name;
+  return result.empty() ? "/" : result;
+}
+
+std::string RealFolder(const std::string& folder) {
+  char real[PATH_MAX];
+  if (realpath(folder.c_str(), real) == nullptr) return folder;
+  return real;
+}
+
+// The names of hostPath below folder, or false when it does not lie in it.
+bool NamesBelow(const std::string& folder, const std::string& hostPath,
+                std::vector<std::string>& names) {
+  if (folder == "/") {
+    names = SplitHost(hostPath);
+    return true;
+  }
+  if (hostPath.compare(0, folder.size(), folder) != 0) return false;
+  if (hostPath.size() > folder.size() && hostPath[folder.size()] != '/') return false;
+  names = SplitHost(hostPath.substr(folder.size()));
+  return true;
+}
+
+// The drive whose folder (as given or with links resolved) holds a host
+// path, the deepest when several do; -1 when none.
+int DriveHolding(const DosMachineState& state, const std::string& hostPath,
+                 std::vector<std::string>& names) {
+  int best = -1;
+  size_t bestDepth = 0;
+  for (int drive = 0; drive < DosDriveCount; ++drive) {
+    if (state.DriveFolder[drive].empty()) continue;
+    for (const std::string* folder : {&state.DriveFolder[drive], &state.DriveRealFolder[drive]}) {
+      std::vector<std::string> below;
+      if (!NamesBelow(*folder, hostPath, below)) continue;
+      size_t depth = SplitHost(*folder).size() + 1;
+      if (best < 0 || depth > bestDepth) {
+        best = drive;
+        bestDepth = depth;
+        names = below;
+      }
+    }
+  }
+  return best;
+}
+
+bool IsFolder(const std::string& hostPath) {
+  struct stat info;
+  return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Finds a name in a host folder without regard to case: the exact name when
+// it exists, else the first match in name order.
+bool MatchHostName(const std::string& folder, const std::string& name, std::string& hostName) {
+  struct stat info;
+  if (lstat((folder + "/" + name).c_str(), &info) == 0) {
+    hostName = name;
+    return true;
+  }
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  std::string wanted = DosUpper(name);
+  std::vector<std::string> matches;
+  while (dirent* entry = readdir(dir)) {
+    if (DosUpper(entry->d_name) == wanted) matches.push_back(entry->d_name);
+  }
+  closedir(dir);
+  if (matches.empty()) return false;
+  hostName = *std::min_element(matches.begin(), matches.end());
+  return true;
+}
+
+}  // namespace
+
+std::string DosUpper(const std::string& text) {
+  std::string upper = text;
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
+}
+
+void DosLoadMachine(DosMachineState& state) {
+  state.Loaded = true;
+  int first = -1;
+  for (int drive = 0; drive < DosDriveCount; ++drive) {
+    std::string variable = std::string("NORDA_DRIVE_") + static_cast<char>('A' + drive);
+    const char* folder = getenv(variable.c_str());
+    if (folder == nullptr || *folder == '\0') continue;
+    state.DriveFolder[drive] = NormalHostFolder(folder);
+    state.DriveRealFolder[drive] = RealFolder(state.DriveFolder[drive]);
+    if (first < 0) first = drive;
+  }
+  state.CurrentDrive = first < 0 ? 2 : first;
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return;
+  std::vector<std::string> names;
+  int holder = DriveHolding(state, cwd, names);
+  if (holder < 0) return;
+  state.CurrentDrive = holder;
+  state.CurrentFolder[holder] = names;
+}
+
+int DosDriveNumber(char drive) {
+  const DosMachineState& state = DosState();
+  int number = -1;
+  if (drive == 0) number = state.CurrentDrive;
+  if (drive >= 'A' && drive <= 'Z') number = drive - 'A';
+  if (drive >= 'a' && drive <= 'z') number = drive - 'a';
+  if (number < 0 || state.DriveFolder[number].empty()) return -1;
+  return number;
+}
+
+std::string DosHostJoin(int drive, const std::vector<std::string>& names) {
+  std::string path = DosState().DriveFolder[drive];
+  for (const std::string& name : names) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+  }
+  return path;
+}
+
+int DosSplitPath(const std::string& dosPath, DosPathParts& parts) {
+  const DosMachineState& state = DosState();
+  std::string rest = dosPath;
+  parts.Drive = state.CurrentDrive;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    int drive = DosDriveNumber(rest[0]);
+    if (drive < 0 || rest[0] == 0) return DosInvalidDrive;
+    parts.Drive = drive;
+    rest = rest.substr(2);
+  } else if (DosDriveNumber(0) < 0) {
+    return DosInvalidDrive;
+  }
+  parts.Names.clear();
+  if (rest.empty() || !IsSeparator(rest[0])) parts.Names = state.CurrentFolder[parts.Drive];
+  std::string name;
+  for (char c : rest + "\\") {
+    if (!IsSeparator(c)) {
+      name += c;
+      continue;
+    }
+    if (name == "..") {
+      // At the root ".." stays at the root, as in DOS.
+      if (!parts.Names.empty()) parts.Names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      parts.Names.push_back(name);
+    }
+    name.clear();
+  }
+  return DosOk;
+}
+
+int DosResolvePath(const std::string& dosPath, DosHostPath& path) {
+  DosPathParts parts;
+  if (int error = DosSplitPath(dosPath, parts)) return error;
+  path.Drive = parts.Drive;
+  path.Names.clear();
+  path.LastExists = true;
+  std::string folder = DosHostJoin(parts.Drive, {});
+  for (size_t i = 0; i < parts.Names.size(); ++i) {
+    const std::string& name = parts.Names[i];
+    bool last = i + 1 == parts.Names.size();
+    if (name.find('\0') != std::string::npos || name.find(':') != std::string::npos) {
+      return DosPathNotFound;
+    }
+    std::string hostName;
+    bool found = MatchHostName(folder, name, hostName);
+    if (!last && (!found || !IsFolder(folder + "/" + hostName))) return DosPathNotFound;
+    path.Names.push_back(found ? hostName : name);
+    if (last) path.LastExists = found;
+    folder = DosHostJoin(parts.Drive, path.Names);
+  }
+  path.Host = folder;
+  return DosOk;
+}
+
+int DosToHostPath(const std::string& dosPath, std::string& hostPath) {
+  DosHostPath path;
+  int error = DosResolvePath(dosPath, path);
+  hostPath = error == DosOk ? path.Host : "";
+  return error;
+}
+
+std::string DosFullPath(const std::string& dosPath) {
+  DosPathParts parts;
+  if (DosSplitPath(dosPath, parts) != DosOk) return DosUpper(dosPath);
+  std::string full = std::string(1, static_cast<char>('A' + parts.Drive)) + ":";
+  for (const std::string& name : parts.Names) full += "\\" + name;
+  if (parts.Names.empty()) full += "\\";
+  return DosUpper(full);
+}
+
+std::string HostToDosPath(const std::string& hostPath) {
+  if (hostPath.empty() || hostPath[0] != '/') return DosUpper(hostPath);
+  std::vector<std::string> names;
+  int drive = DriveHolding(DosState(), NormalHostFolder(hostPath), names);
+  if (drive < 0) return "";
+  std::string dosPath = std::string(1, static_cast<char>('A' + drive)) + ":";
+  for (const std::string& name : names) dosPath += "\\" + name;
+  if (names.empty()) dosPath += "\\";
+  return DosUpper(dosPath);
+}

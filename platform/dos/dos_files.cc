@@ -1,0 +1,148 @@
+// Files as a whole: opening on the host (shared by record and text files),
+// closing, and the operations by name (delete, rename, attributes, size,
+// time stamp). The read-only attribute is the owner's write permission,
+// checked by the layer itself so that it holds for every host user.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
+
+namespace {
+
+bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+
+// Finds an existing file (not a folder) by its DOS name.
+int FindExistingFile(const std::string& dosPath, DosHostPath& path, struct stat& info) {
+  if (int error = DosResolvePath(dosPath, path)) return error;
+  if (path.Names.empty()) return DosAccessDenied;
+  if (!path.LastExists || stat(path.Host.c_str(), &info) != 0) return DosFileNotFound;
+  if (S_ISDIR(info.st_mode)) return DosAccessDenied;
+  return DosOk;
+}
+
+void ForgetHandle(DosFile& file) {
+  file.Handle = -1;
+  file.Writable = false;
+  file.ReadBuffer.clear();
+  file.ReadPos = 0;
+  file.HostEnd = false;
+}
+
+}  // namespace
+
+int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, int hostFlags) {
+  if (DosIsOpen(file)) {
+    close(file.Handle);
+    ForgetHandle(file);
+  }
+  if (int error = DosBeginOperation()) return DosSetResult(error);
+  DosHostPath host;
+  if (int error = DosResolvePath(path, host)) return DosSetResult(error);
+  bool create = (hostFlags & O_CREAT) != 0;
+  if (host.Names.empty()) return DosSetResult(DosAccessDenied);
+  if (HasWildcard(host.Names.back())) {
+    return DosSetResult(create ? DosPathNotFound : DosFileNotFound);
+  }
+  struct stat info;
+  bool exists = host.LastExists && stat(host.Host.c_str(), &info) == 0;
+  if (!exists && !create) return DosSetResult(DosFileNotFound);
+  if (exists && S_ISDIR(info.st_mode)) return DosSetResult(DosAccessDenied);
+  bool writing = access != DosAccess::Read;
+  if (exists && writing && IsReadOnly(info)) return DosSetResult(DosAccessDenied);
+  int mode = access == DosAccess::Read ? O_RDONLY : access == DosAccess::Write ? O_WRONLY : O_RDWR;
+  int fd = open(host.Host.c_str(), mode | hostFlags | O_CLOEXEC, 0666);
+  if (fd < 0) return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
+  ForgetHandle(file);
+  file.Handle = fd;
+  file.Writable = writing;
+  file.Name = DosFullPath(path);
+  return DosSetResult(DosOk);
+}
+
+bool DosIsOpen(const DosFile& file) { return file.Handle >= 0; }
+
+int DosClose(DosFile& file) {
+  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (!DosIsOpen(file)) return DosSetResult(DosFileNotOpen);
+  int result = close(file.Handle) == 0 ? DosOk : DosErrorFromErrno(errno, DosHostAction::Write);
+  ForgetHandle(file);
+  return DosSetResult(result);
+}
+
+int DosDeleteFile(const std::string& path) {
+  if (int error = DosBeginOperation()) return DosSetResult(error);
+  DosHostPath host;
+  struct stat info;
+  if (int error = FindExistingFile(path, host, info)) return DosSetResult(error);
+  if (IsReadOnly(info)) return DosSetResult(DosAccessDenied);
+  if (unlink(host.Host.c_str()) != 0) {
+    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
+  }
+  return DosSetResult(DosOk);
+}
+
+int DosRenameFile(const std::string& from, const std::string& to) {
+  if (int error = DosBeginOperation()) return DosSetResult(error);
+  DosHostPath source;
+  if (int error = DosResolvePath(from, source)) return DosSetResult(error);
+  if (source.Names.empty() || !source.LastExists) return DosSetResult(DosFileNotFound);
+  DosHostPath target;
+  if (int error = DosResolvePath(to, target)) return DosSetResult(error);
+  if (target.Drive != source.Drive) return DosSetResult(DosNotSameDevice);
+  if (target.Names.empty() || HasWildcard(target.Names.back())) {
+    return DosSetResult(DosPathNotFound);
+  }
+  std::string targetHost = target.Host;
+  if (target.LastExists) {
+    // Only a change of case may land on an existing name: the same file.
+    if (target.Host != source.Host) return DosSetResult(DosAccessDenied);
+    DosPathParts given;
+    DosSplitPath(to, given);
+    target.Names.back() = given.Names.back();
+    targetHost = DosHostJoin(target.Drive, target.Names);
+  }
+  if (rename(source.Host.c_str(), targetHost.c_str()) != 0) {
+    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
+  }
+  return DosSetResult(DosOk);
+}
+
+int DosSetAttributes(const std::string& path, uint8_t attributes) {
+  if (int error = DosBeginOperation()) return DosSetResult(error);
+  DosHostPath host;
+  struct stat info;
+  if (int error = FindExistingFile(path, host, info)) return DosSetResult(error);
+  mode_t mode = info.st_mode & 07777;
+  mode = (attributes & DosAttrReadOnly) ? mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
+  if (chmod(host.Host.c_str(), mode) != 0) {
+    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
+  }
+  return DosSetResult(DosOk);
+}
+
+int DosFileSize(const std::string& path, uint32_t& bytes) {
+  bytes = 0;
+  if (int error = DosBeginOperation()) return DosSetResult(error);
+  DosHostPath host;
+  struct stat info;
+  if (int error = FindExistingFile(path, host, info)) return DosSetResult(error);
+  bytes = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(info.st_size);
+  return DosSetResult(DosOk);
+}
+
+int DosFileTime(const std::string& path, uint32_t& packedTime) {
+  packedTime = 0;
+  if (int error = DosBeginOperation()) return DosSetResult(error);
+  DosHostPath host;
+  struct stat info;
+  if (int error = FindExistingFile(path, host, info)) return DosSetResult(error);
+  packedTime = DosPackHostTime(info.st_mtime);
+  return DosSetResult(DosOk);
+}

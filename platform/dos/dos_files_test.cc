@@ -1,0 +1,181 @@
+// Record files, text files and the operations on files by name.
+#include <sys/time.h>
+
+#include <cstring>
+
+#include "platform/dos/dos_test_fixture.h"
+
+namespace {
+
+using DosFilesTest = DosDrivesTest;
+
+std::string Records(int count, uint32_t size) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) bytes.append(size, static_cast<char>('a' + i));
+  return bytes;
+}
+
+TEST_F(DosFilesTest, ReadsWholeRecordsOnly) {
+  WriteHost("c/user_msg.ctl", Records(3, 16) + "12345");  // a partial fourth record
+  DosFileMode = DosModeReadWriteDenyNone;
+  DosFile file;
+  ASSERT_EQ(DosOpenRecords(file, "C:\\USER_MSG.CTL", 16), DosOk);
+  EXPECT_EQ(file.Name, "C:\\USER_MSG.CTL");
+  uint32_t count = 0;
+  EXPECT_EQ(DosRecordCount(file, count), DosOk);
+  EXPECT_EQ(count, 3u);
+
+  uint8_t record[16];
+  ASSERT_EQ(DosSeekRecord(file, 2), DosOk);
+  EXPECT_EQ(DosReadRecord(file, record), DosOk);
+  EXPECT_EQ(record[0], 'c');
+  EXPECT_EQ(DosReadRecord(file, record), DosDiskReadError);  // the short last record
+  EXPECT_EQ(DosIoResult(), DosDiskReadError);
+  ASSERT_EQ(DosSeekRecord(file, 7), DosOk);                  // past the end
+  EXPECT_EQ(DosReadRecord(file, record), DosDiskReadError);
+
+  uint8_t block[10 * 16];
+  uint32_t got = 0;
+  DosSeekRecord(file, 1);
+  EXPECT_EQ(DosReadRecords(file, block, 10, got), DosOk);
+  EXPECT_EQ(got, 2u);
+  uint32_t position = 0;
+  EXPECT_EQ(DosRecordPosition(file, position), DosOk);
+  EXPECT_EQ(position, 3u);
+
+  std::memset(record, 'z', sizeof record);
+  DosSeekRecord(file, 1);
+  EXPECT_EQ(DosWriteRecord(file, record), DosOk);
+  EXPECT_EQ(DosTruncate(file), DosOk);
+  EXPECT_EQ(DosClose(file), DosOk);
+  EXPECT_EQ(ReadHost("c/user_msg.ctl"), Records(1, 16) + std::string(16, 'z'));
+  EXPECT_EQ(DosClose(file), DosFileNotOpen);
+  EXPECT_EQ(DosReadRecord(file, record), DosFileNotOpen);
+}
+
+TEST_F(DosFilesTest, CreatesRecordFilesAndRefusesWhatDosRefuses) {
+  DosFile file;
+  ASSERT_EQ(DosCreateRecords(file, "C:\\Norda.Ctl", 6), DosOk);
+  uint8_t records[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  EXPECT_EQ(DosWriteRecords(file, records, 2), DosOk);
+  DosClose(file);
+  EXPECT_EQ(ReadHost("c/Norda.Ctl"), std::string(records, records + 12));
+
+  EXPECT_EQ(DosOpenRecords(file, "C:\\MISSING.CTL", 6), DosFileNotFound);
+  EXPECT_EQ(DosOpenRecords(file, "C:\\NOPE\\USER.CTL", 6), DosPathNotFound);
+  EXPECT_EQ(DosOpenRecords(file, "E:\\USER.CTL", 6), DosInvalidDrive);
+  EXPECT_EQ(DosOpenRecords(file, "C:\\", 6), DosAccessDenied);
+  EXPECT_FALSE(DosIsOpen(file));
+
+  // The read-only attribute holds even for a host user who may write anyway.
+  EXPECT_EQ(DosSetAttributes("C:\\NORDA.CTL", DosAttrReadOnly), DosOk);
+  DosFileMode = DosModeReadWriteDenyNone;
+  EXPECT_EQ(DosOpenRecords(file, "C:\\NORDA.CTL", 6), DosAccessDenied);
+  EXPECT_EQ(DosDeleteFile("C:\\NORDA.CTL"), DosAccessDenied);
+  DosFileMode = DosModeReadOnly;
+  ASSERT_EQ(DosOpenRecords(file, "C:\\NORDA.CTL", 6), DosOk);
+  EXPECT_EQ(DosWriteRecord(file, records), DosAccessDenied);
+  DosClose(file);
+  EXPECT_EQ(DosSetAttributes("C:\\NORDA.CTL", 0), DosOk);
+  EXPECT_EQ(DosDeleteFile("C:\\NORDA.CTL"), DosOk);
+  EXPECT_EQ(DosDeleteFile("C:\\NORDA.CTL"), DosFileNotFound);
+}
+
+TEST_F(DosFilesTest, AWriteToAFullDiskIsError101) {
+  SetEnv("NORDA_DRIVE_F", "/dev");
+  DosResetMachine();
+  DosFile file;
+  ASSERT_EQ(DosCreateRecords(file, "F:\\FULL", 128), DosOk);
+  uint8_t block[128] = {};
+  EXPECT_EQ(DosWriteRecord(file, block), DosDiskWriteError);
+  DosClose(file);
+}
+
+TEST_F(DosFilesTest, ReadsTextLinesAsDosDoes) {
+  WriteHost("c/text.txt", "one\r\ntwo\nthree\rfour\r\n\r\n" + std::string(300, 'x') +
+                              "\r\nlast\x1A" "after the end mark\r\n");
+  DosFile file;
+  ASSERT_EQ(DosOpenText(file, "C:\\TEXT.TXT"), DosOk);
+  const char* expected[] = {"one", "two", "three", "four", ""};
+  std::string line;
+  for (const char* want : expected) {
+    EXPECT_FALSE(DosTextEof(file));
+    EXPECT_EQ(DosReadLine(file, line), DosOk);
+    EXPECT_EQ(line, want);
+  }
+  EXPECT_EQ(DosReadLine(file, line), DosOk);
+  EXPECT_EQ(line, std::string(255, 'x'));  // the rest of the long line is skipped
+  EXPECT_EQ(DosReadLine(file, line), DosOk);
+  EXPECT_EQ(line, "last");
+  EXPECT_TRUE(DosTextEof(file));
+  EXPECT_EQ(DosReadLine(file, line), DosDiskReadError);
+  EXPECT_EQ(DosWriteLine(file, "no"), DosFileNotOpenForOutput);
+
+  EXPECT_EQ(DosRewindText(file), DosOk);
+  EXPECT_EQ(DosReadLine(file, line), DosOk);
+  EXPECT_EQ(line, "one");
+  DosClose(file);
+}
+
+TEST_F(DosFilesTest, WritesAndAppendsText) {
+  DosFile file;
+  ASSERT_EQ(DosCreateText(file, "C:\\Norda1.Log"), DosOk);
+  EXPECT_EQ(DosWriteLine(file, "first"), DosOk);
+  EXPECT_EQ(DosWriteText(file, "no end"), DosOk);
+  std::string line;
+  EXPECT_EQ(DosReadLine(file, line), DosFileNotOpenForInput);
+  DosClose(file);
+  EXPECT_EQ(ReadHost("c/Norda1.Log"), "first\r\nno end");
+
+  WriteHost("c/gt.log", "old\r\n\x1A");
+  ASSERT_EQ(DosAppendText(file, "C:\\GT.LOG"), DosOk);
+  EXPECT_EQ(DosWriteLine(file, "new"), DosOk);
+  DosClose(file);
+  EXPECT_EQ(ReadHost("c/gt.log"), "old\r\nnew\r\n");  // written over the end mark
+  EXPECT_EQ(DosAppendText(file, "C:\\NONE.LOG"), DosFileNotFound);
+}
+
+TEST_F(DosFilesTest, RenamesWithinADrive) {
+  WriteHost("c/a.rep", "x");
+  WriteHost("c/b.rep", "y");
+  MakeHostDir("c/sub");
+  EXPECT_EQ(DosRenameFile("C:\\A.REP", "C:\\B.REP"), DosAccessDenied);
+  EXPECT_EQ(DosRenameFile("C:\\A.REP", "D:\\A.REP"), DosNotSameDevice);
+  EXPECT_EQ(DosRenameFile("C:\\NONE.REP", "C:\\X.REP"), DosFileNotFound);
+  EXPECT_EQ(DosRenameFile("C:\\A.REP", "C:\\SUB\\Moved.Rep"), DosOk);
+  EXPECT_EQ(ReadHost("c/sub/Moved.Rep"), "x");
+  EXPECT_EQ(DosRenameFile("C:\\SUB\\MOVED.REP", "C:\\SUB\\MOVED.REP"), DosOk);  // case only
+  EXPECT_TRUE(HostExists("c/sub/MOVED.REP"));
+  EXPECT_FALSE(HostExists("c/sub/Moved.Rep"));
+}
+
+TEST_F(DosFilesTest, GivesSizeAndTimeStamp) {
+  WriteHost("c/files.bbs", std::string(1234, 'f'));
+  DosDateTime when;
+  when.Year = 2024;
+  when.Month = 3;
+  when.Day = 5;
+  when.Hour = 14;
+  when.Minute = 30;
+  when.Second = 20;
+  struct tm local = {};
+  local.tm_year = 124;
+  local.tm_mon = 2;
+  local.tm_mday = 5;
+  local.tm_hour = 14;
+  local.tm_min = 30;
+  local.tm_sec = 21;  // the odd second is lost in the packed form
+  local.tm_isdst = -1;
+  struct timeval times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
+  ASSERT_EQ(utimes((C + "/files.bbs").c_str(), times), 0);
+
+  uint32_t bytes = 0;
+  uint32_t stamp = 0;
+  EXPECT_EQ(DosFileSize("C:\\FILES.BBS", bytes), DosOk);
+  EXPECT_EQ(bytes, 1234u);
+  EXPECT_EQ(DosFileTime("C:\\FILES.BBS", stamp), DosOk);
+  EXPECT_EQ(stamp, DosPackTime(when));
+  EXPECT_EQ(DosFileSize("C:\\NONE.BBS", bytes), DosFileNotFound);
+}
+
+}  // namespace

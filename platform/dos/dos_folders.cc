@@ -1,0 +1,92 @@
+// Current drive and a current folder per drive, kept by the layer as DOS
+// keeps them (the host process never changes its own directory), and
+// making and removing folders.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
+
+namespace {
+
+bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+bool IsHostFolder(const std::string& hostPath) {
+  struct stat info;
+  return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+char DosCurrentDrive() { return static_cast<char>('A' + DosState().CurrentDrive); }
+
+int DosSetDrive(char drive) {
+  if (drive == 0) return DosSetResult(DosInvalidDrive);
+  int number = DosDriveNumber(drive);
+  if (number < 0) return DosSetResult(DosInvalidDrive);
+  DosState().CurrentDrive = number;
+  return DosSetResult(DosOk);
+}
+
+int DosChangeDir(const std::string& path) {
+  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (path.empty()) return DosSetResult(DosPathNotFound);
+  DosHostPath folder;
+  if (int error = DosResolvePath(path, folder)) return DosSetResult(error);
+  if (!folder.LastExists || !IsHostFolder(folder.Host)) return DosSetResult(DosPathNotFound);
+  DosMachineState& state = DosState();
+  state.CurrentFolder[folder.Drive] = folder.Names;
+  if (path.size() >= 2 && path[1] == ':') state.CurrentDrive = folder.Drive;
+  return DosSetResult(DosOk);
+}
+
+int DosMakeDir(const std::string& path) {
+  if (int error = DosBeginOperation()) return DosSetResult(error);
+  DosHostPath folder;
+  if (int error = DosResolvePath(path, folder)) return DosSetResult(error);
+  if (folder.Names.empty() || HasWildcard(folder.Names.back())) {
+    return DosSetResult(DosPathNotFound);
+  }
+  if (folder.LastExists) return DosSetResult(DosAccessDenied);
+  if (mkdir(folder.Host.c_str(), 0777) != 0) {
+    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Folder));
+  }
+  return DosSetResult(DosOk);
+}
+
+int DosRemoveDir(const std::string& path) {
+  if (int error = DosBeginOperation()) return DosSetResult(error);
+  DosHostPath folder;
+  if (int error = DosResolvePath(path, folder)) return DosSetResult(error);
+  if (!folder.LastExists) return DosSetResult(DosPathNotFound);
+  if (folder.Names == DosState().CurrentFolder[folder.Drive]) {
+    return DosSetResult(DosCannotRemoveCurrentDir);
+  }
+  if (folder.Names.empty()) return DosSetResult(DosAccessDenied);
+  if (rmdir(folder.Host.c_str()) != 0) {
+    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Folder));
+  }
+  return DosSetResult(DosOk);
+}
+
+int DosGetDir(char drive, std::string& folder) {
+  int number = DosDriveNumber(drive);
+  if (number < 0) {
+    folder.clear();
+    return DosSetResult(DosInvalidDrive);
+  }
+  folder = std::string(1, static_cast<char>('A' + number)) + ":";
+  for (const std::string& name : DosState().CurrentFolder[number]) folder += "\\" + name;
+  if (DosState().CurrentFolder[number].empty()) folder += "\\";
+  folder = DosUpper(folder);
+  return DosSetResult(DosOk);
+}
+
+// The host folder a child program starts in: the current DOS folder of the
+// current drive.
+std::string DosCurrentHostFolder() {
+  const DosMachineState& state = DosState();
+  return DosHostJoin(state.CurrentDrive, state.CurrentFolder[state.CurrentDrive]);
+}

@@ -1,0 +1,89 @@
+// The DOS machine's own state and the helpers its files share; not for the
+// door's code, which sees only dos.h.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DosFile;
+
+constexpr int DosDriveCount = 26;  // A: to Z:
+
+// Everything the DOS layer remembers, in one record so that a test can reset
+// the whole machine at once (DosResetMachine).
+struct DosMachineState {
+  bool Loaded = false;                       // drive map read from the environment
+  std::string DriveFolder[DosDriveCount];    // host folder of each drive ("/srv/bbs"); "" unmapped
+  std::string DriveRealFolder[DosDriveCount];  // the same with links resolved ("/srv/bbs")
+  std::vector<std::string> CurrentFolder[DosDriveCount];  // host names below the root ({"gt", "work"})
+  int CurrentDrive = 2;                      // 0 = A:, 2 = C:
+  int LastResult = 0;                        // what DosIoResult gives
+  bool TestClockOn = false;                  // DosNow gives the test moment
+  int64_t TestClockHundredths = 0;           // test moment: host seconds since 1970 x 100
+  int64_t TestFreeSpace = -1;                // bytes DosDiskFree gives; -1 = real figure
+  uint32_t OperationCount = 0;               // file operations done
+  uint32_t FailAtOperation = 0;              // operation number that fails; 0 = none
+  int FailError = 0;                         // the error it fails with
+  std::vector<void (*)()> ExitHandlers;      // oldest first
+};
+
+// The one machine, with the drive map loaded on first use.
+DosMachineState& DosState();
+// Reads the drive map and the start-up drive and folder from the host.
+void DosLoadMachine(DosMachineState& state);
+
+// Leaves the result for DosIoResult and returns it.
+int DosSetResult(int error);
+// Counts one file operation; gives the injected error when this one is to
+// fail, else 0.
+int DosBeginOperation();
+
+// What the host was asked to do when errno was set; the same errno means
+// different DOS errors for a file and a folder.
+enum class DosHostAction { File, Folder, Read, Write };
+// The one mapping from a host errno to a DOS error number.
+int DosErrorFromErrno(int hostError, DosHostAction action);
+
+// A DOS path taken apart, before any host folder is looked at.
+struct DosPathParts {
+  int Drive = 0;                    // 0 = A:
+  std::vector<std::string> Names;   // from the drive's root, "." and ".." applied
+};
+// Splits a DOS path into drive and names, relative paths on top of the
+// drive's current folder. Gives 15 for an unmapped drive.
+int DosSplitPath(const std::string& dosPath, DosPathParts& parts);
+
+// A DOS path found on the host.
+struct DosHostPath {
+  int Drive = 0;                    // 0 = A:
+  std::vector<std::string> Names;   // host names from the drive's root; the last may not exist
+  bool LastExists = false;          // the last name was found on the host (always for the root)
+  std::string Host;                 // the whole host path
+};
+// Finds a DOS path on the host: 15 unmapped drive, 3 a folder on the way
+// missing (or not a folder).
+int DosResolvePath(const std::string& dosPath, DosHostPath& path);
+
+// The host folder under a drive's root for the names given.
+std::string DosHostJoin(int drive, const std::vector<std::string>& names);
+// Drive number (0 = A:) for "0 = current" or a letter; -1 when not mapped.
+int DosDriveNumber(char drive);
+
+// The host folder of the current drive's current folder.
+std::string DosCurrentHostFolder();
+
+// Opens a file for the record and text procedures, closing it first when it
+// is open; hostFlags adds O_CREAT | O_TRUNC (make or empty) or O_APPEND.
+// Counts as one file operation.
+enum class DosAccess { Read, Write, ReadWrite };
+int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, int hostFlags);
+
+// Writes all bytes or gives the DOS error; a write the host cuts short
+// (disk full) is 101.
+int DosWriteAll(int fd, const uint8_t* bytes, size_t size);
+
+std::string DosUpper(const std::string& text);
+// Host time (seconds since 1970) as a packed DOS time stamp in local time.
+uint32_t DosPackHostTime(int64_t hostSeconds);

@@ -1,0 +1,73 @@
+// The machine as a whole: its one state record, the result of the last
+// operation, the exit-handler chain and program end, free space, and the
+// settings tests use (fault injection, reset).
+#include <sys/statvfs.h>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
+
+uint8_t DosFileMode = DosModeReadWrite;
+
+DosMachineState& DosState() {
+  static DosMachineState state;
+  if (!state.Loaded) DosLoadMachine(state);
+  return state;
+}
+
+int DosSetResult(int error) {
+  DosState().LastResult = error;
+  return error;
+}
+
+int DosIoResult() { return DosState().LastResult; }
+
+int DosBeginOperation() {
+  DosMachineState& state = DosState();
+  ++state.OperationCount;
+  if (state.FailAtOperation == 0 || state.FailAtOperation != state.OperationCount) return DosOk;
+  state.FailAtOperation = 0;
+  return state.FailError;
+}
+
+void DosFailFileOperation(uint32_t n, int error) {
+  DosMachineState& state = DosState();
+  state.FailAtOperation = n == 0 ? 0 : state.OperationCount + n;
+  state.FailError = error;
+}
+
+uint32_t DosFileOperationCount() { return DosState().OperationCount; }
+
+int DosSetShareRetry(uint16_t, uint16_t) { return DosSetResult(DosOk); }
+
+void DosAddExitHandler(void (*handler)()) { DosState().ExitHandlers.push_back(handler); }
+
+void DosEndProgram(int exitCode) {
+  // Each handler leaves the chain before it runs, so a handler that ends the
+  // program again does not run twice.
+  std::vector<void (*)()>& chain = DosState().ExitHandlers;
+  while (!chain.empty()) {
+    void (*handler)() = chain.back();
+    chain.pop_back();
+    handler();
+  }
+  throw DosProgramEnd{exitCode};
+}
+
+int64_t DosDiskFree(char drive) {
+  int number = DosDriveNumber(drive);
+  if (number < 0) return -1;
+  DosMachineState& state = DosState();
+  if (state.TestFreeSpace >= 0) return state.TestFreeSpace;
+  struct statvfs info;
+  if (statvfs(state.DriveFolder[number].c_str(), &info) != 0) return -1;
+  return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+}
+
+void DosSetTestFreeSpace(int64_t bytes) { DosState().TestFreeSpace = bytes < 0 ? -1 : bytes; }
+
+void DosResetMachine() {
+  DosMachineState& state = DosState();
+  state = DosMachineState{};
+  DosFileMode = DosModeReadWrite;
+  DosLoadMachine(state);
+}

@@ -1,0 +1,174 @@
+// DOS paths over the drive map: resolution, current folders, the start-up
+// folder, host paths in DOS form, the environment and the path search.
+#include <filesystem>
+
+#include "platform/dos/dos_test_fixture.h"
+
+namespace {
+
+using DosPathsTest = DosDrivesTest;
+
+TEST_F(DosPathsTest, ResolvesDosPathsToHostPaths) {
+  WriteHost("c/gt/gt.cnf", "x");
+  WriteHost("c/Boards/Main/message.ctl", "x");
+  MakeHostDir("d/work");
+  struct Case {
+    const char* dosPath;
+    int error;
+    const char* host;  // below Root
+  } cases[] = {
+      {"C:\\GT\\GT.CNF", DosOk, "c/gt/gt.cnf"},
+      {"c:/gt/Gt.Cnf", DosOk, "c/gt/gt.cnf"},
+      {"C:\\BOARDS/main\\MESSAGE.CTL", DosOk, "c/Boards/Main/message.ctl"},
+      {"C:\\GT\\NewFile.Txt", DosOk, "c/gt/NewFile.Txt"},
+      {"C:\\GT\\.\\..\\..\\..\\GT\\GT.CNF", DosOk, "c/gt/gt.cnf"},
+      {"C:\\..", DosOk, "c"},
+      {"GT\\GT.CNF", DosOk, "c/gt/gt.cnf"},
+      {"\\GT", DosOk, "c/gt"},
+      {"C:", DosOk, "c"},
+      {"D:\\WORK\\", DosOk, "d/work"},
+      {"E:\\GT", DosInvalidDrive, ""},
+      {"1:\\GT", DosInvalidDrive, ""},
+      {"C:\\NOPE\\GT.CNF", DosPathNotFound, ""},
+      {"C:\\GT\\GT.CNF\\X", DosPathNotFound, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dosPath);
+    std::string host;
+    EXPECT_EQ(DosToHostPath(c.dosPath, host), c.error);
+    EXPECT_EQ(host, c.error == DosOk ? Root + "/" + c.host : "");
+  }
+}
+
+TEST_F(DosPathsTest, KeepsACurrentFolderPerDrive) {
+  WriteHost("c/gt/gt.cnf", "x");
+  MakeHostDir("d/work");
+  EXPECT_EQ(DosCurrentDrive(), 'C');
+  EXPECT_EQ(DosChangeDir("\\gt"), DosOk);
+  std::string folder;
+  EXPECT_EQ(DosGetDir(0, folder), DosOk);
+  EXPECT_EQ(folder, "C:\\GT");
+  EXPECT_EQ(DosFullPath("gt.cnf"), "C:\\GT\\GT.CNF");
+
+  EXPECT_EQ(DosChangeDir("D:\\WORK"), DosOk);  // a drive letter makes it current
+  EXPECT_EQ(DosCurrentDrive(), 'D');
+  EXPECT_EQ(DosFullPath("..\\x.y"), "D:\\X.Y");
+  EXPECT_EQ(DosFullPath("C:gt.cnf"), "C:\\GT\\GT.CNF");
+  std::string host;
+  EXPECT_EQ(DosToHostPath("C:GT.CNF", host), DosOk);
+  EXPECT_EQ(host, C + "/gt/gt.cnf");
+  EXPECT_EQ(DosGetDir('c', folder), DosOk);
+  EXPECT_EQ(folder, "C:\\GT");
+
+  EXPECT_EQ(DosChangeDir("C:\\MISSING"), DosPathNotFound);
+  EXPECT_EQ(DosChangeDir("C:\\GT\\GT.CNF"), DosPathNotFound);
+  EXPECT_EQ(DosChangeDir("Q:\\"), DosInvalidDrive);
+  EXPECT_EQ(DosGetDir('Q', folder), DosInvalidDrive);
+  EXPECT_EQ(DosSetDrive('Q'), DosInvalidDrive);
+  EXPECT_EQ(DosSetDrive('C'), DosOk);
+  EXPECT_EQ(DosFullPath("x"), "C:\\GT\\X");
+  EXPECT_EQ(DosIoResult(), DosOk);
+  // The host process itself never moved.
+  EXPECT_NE(std::filesystem::current_path().string().rfind(Root, 0), 0u);
+}
+
+TEST_F(DosPathsTest, StartsInTheHostDirectoryThroughTheDeepestDrive) {
+  MakeHostDir("c/boards/main");
+  std::filesystem::current_path(C + "/boards/main");
+  DosResetMachine();
+  std::string folder;
+  EXPECT_EQ(DosCurrentDrive(), 'C');
+  DosGetDir(0, folder);
+  EXPECT_EQ(folder, "C:\\BOARDS\\MAIN");
+
+  SetEnv("NORDA_DRIVE_F", C + "/boards/");
+  DosResetMachine();
+  EXPECT_EQ(DosCurrentDrive(), 'F');
+  DosGetDir(0, folder);
+  EXPECT_EQ(folder, "F:\\MAIN");
+  DosGetDir('C', folder);
+  EXPECT_EQ(folder, "C:\\");
+
+  std::filesystem::current_path(Root);  // outside every drive
+  DosResetMachine();
+  EXPECT_EQ(DosCurrentDrive(), 'C');
+  DosGetDir(0, folder);
+  EXPECT_EQ(folder, "C:\\");
+}
+
+TEST_F(DosPathsTest, GivesHostPathsInDosForm) {
+  SetEnv("NORDA_DRIVE_F", C + "/boards");
+  struct Case {
+    std::string host;
+    std::string dos;
+  } cases[] = {
+      {C + "/gt/gt.cnf", "C:\\GT\\GT.CNF"},
+      {C, "C:\\"},
+      {C + "/", "C:\\"},
+      {D + "/work/../x", "D:\\X"},
+      {C + "/boards/main", "F:\\MAIN"},  // the deepest drive holding it
+      {Root + "/elsewhere", ""},
+      {C + "x/y", ""},
+      {"c:\\gt", "C:\\GT"},
+  };
+  DosResetMachine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    EXPECT_EQ(HostToDosPath(c.host), c.dos);
+  }
+}
+
+TEST_F(DosPathsTest, TurnsFolderVariablesIntoDosForm) {
+  struct Case {
+    const char* name;
+    std::string value;
+    std::string dos;
+  } cases[] = {
+      {"PATH", C + "/bin:/usr/bin:" + D + "/tools", "C:\\BIN;D:\\TOOLS"},
+      {"PATH", C + "/bin;" + D, "C:\\BIN;D:\\"},
+      {"PATH", "C:\\BIN;d:\\tools", "C:\\BIN;d:\\tools"},
+      {"PATH", "/usr/bin:/bin", ""},
+      {"GTPATH", C + "/gt", "C:\\GT"},
+      {"GTPATH", "C:\\GT", "C:\\GT"},
+      {"COMSPEC", C + "/dos/command.com", "C:\\DOS\\COMMAND.COM"},
+      {"NORDA_TEST_OTHER", "/stays/as/is", "/stays/as/is"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    SetEnv(c.name, c.value);
+    EXPECT_EQ(DosGetEnv(c.name), c.dos);
+  }
+}
+
+TEST_F(DosPathsTest, SearchesTheCurrentFolderThenTheList) {
+  WriteHost("c/bin/pkzip.exe", "x");
+  WriteHost("d/tools/dsz.com", "x");
+  WriteHost("c/dsz.com", "x");
+  MakeHostDir("c/gt");
+  EXPECT_EQ(DosFileSearch("PKZIP.EXE", "C:\\GT;C:\\BIN"), "C:\\BIN\\PKZIP.EXE");
+  EXPECT_EQ(DosFileSearch("DSZ.COM", "D:\\TOOLS"), "C:\\DSZ.COM");
+  DosChangeDir("C:\\GT");
+  EXPECT_EQ(DosFileSearch("DSZ.COM", "Q:\\;D:\\TOOLS\\"), "D:\\TOOLS\\DSZ.COM");
+  EXPECT_EQ(DosFileSearch("ARJ.EXE", "C:\\BIN;D:\\TOOLS"), "");
+  EXPECT_EQ(DosFileSearch("BIN", "C:\\"), "");  // a folder is not a program
+}
+
+TEST_F(DosPathsTest, MakesAndRemovesFolders) {
+  EXPECT_EQ(DosMakeDir("C:\\Norda1.Wrk"), DosOk);
+  EXPECT_TRUE(HostExists("c/Norda1.Wrk"));  // created with the name as given
+  EXPECT_EQ(DosMakeDir("C:\\NORDA1.WRK"), DosAccessDenied);
+  EXPECT_EQ(DosMakeDir("C:\\NOPE\\SUB"), DosPathNotFound);
+  EXPECT_EQ(DosMakeDir("C:\\A*"), DosPathNotFound);
+
+  EXPECT_EQ(DosChangeDir("C:\\NORDA1.WRK"), DosOk);
+  EXPECT_EQ(DosRemoveDir("C:\\NORDA1.WRK"), DosCannotRemoveCurrentDir);
+  EXPECT_EQ(DosChangeDir(".."), DosOk);
+  WriteHost("c/Norda1.Wrk/left.txt", "x");
+  EXPECT_EQ(DosRemoveDir("C:\\NORDA1.WRK"), DosAccessDenied);
+  std::filesystem::remove(C + "/Norda1.Wrk/left.txt");
+  EXPECT_EQ(DosRemoveDir("C:\\NORDA1.WRK"), DosOk);
+  EXPECT_FALSE(HostExists("c/Norda1.Wrk"));
+  EXPECT_EQ(DosRemoveDir("C:\\NORDA1.WRK"), DosPathNotFound);
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// Record files: fixed-size records read and written whole, opened in the
+// mode of DosFileMode as Turbo Pascal's Reset does. A short or missing
+// record is a read error (100); a write that cannot complete is 101.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
+
+namespace {
+
+DosAccess AccessOfFileMode(uint8_t mode) {
+  switch (mode & 0x0F) {
+    case 0:
+      return DosAccess::Read;
+    case 1:
+      return DosAccess::Write;
+    default:
+      return DosAccess::ReadWrite;
+  }
+}
+
+// Reads up to size bytes, going on after short reads; -1 on a host error.
+ssize_t ReadFully(int fd, uint8_t* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t got = read(fd, bytes + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+int DosWriteAll(int fd, const uint8_t* bytes, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t put = write(fd, bytes + done, size - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return DosErrorFromErrno(errno, DosHostAction::Write);
+    if (put == 0) return DosDiskWriteError;
+    done += static_cast<size_t>(put);
+  }
+  return DosOk;
+}
+
+namespace {
+
+// The checks every record operation starts with.
+int BeginRecordOperation(const DosFile& file) {
+  if (int error = DosBeginOperation()) return error;
+  if (!DosIsOpen(file)) return DosFileNotOpen;
+  return DosOk;
+}
+
+}  // namespace
+
+int DosOpenRecords(DosFile& file, const std::string& path, uint32_t recordSize) {
+  file.RecordSize = recordSize == 0 ? 1 : recordSize;
+  file.IsText = false;
+  return DosOpenHostFile(file, path, AccessOfFileMode(DosFileMode), 0);
+}
+
+int DosCreateRecords(DosFile& file, const std::string& path, uint32_t recordSize) {
+  file.RecordSize = recordSize == 0 ? 1 : recordSize;
+  file.IsText = false;
+  return DosOpenHostFile(file, path, DosAccess::ReadWrite, O_CREAT | O_TRUNC);
+}
+
+int DosSeekRecord(DosFile& file, uint32_t recordNo) {
+  if (int error = BeginRecordOperation(file)) return DosSetResult(error);
+  off_t offset = static_cast<off_t>(recordNo) * file.RecordSize;
+  if (lseek(file.Handle, offset, SEEK_SET) < 0) {
+    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
+  }
+  return DosSetResult(DosOk);
+}
+
+int DosReadRecord(DosFile& file, uint8_t* record) {
+  if (int error = BeginRecordOperation(file)) return DosSetResult(error);
+  ssize_t got = ReadFully(file.Handle, record, file.RecordSize);
+  if (got < 0) return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
+  if (static_cast<size_t>(got) < file.RecordSize) return DosSetResult(DosDiskReadError);
+  return DosSetResult(DosOk);
+}
+
+int DosReadRecords(DosFile& file, uint8_t* records, uint32_t count, uint32_t& got) {
+  got = 0;
+  if (int error = BeginRecordOperation(file)) return DosSetResult(error);
+  size_t wanted = static_cast<size_t>(count) * file.RecordSize;
+  ssize_t bytes = ReadFully(file.Handle, records, wanted);
+  if (bytes < 0) return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
+  got = static_cast<uint32_t>(static_cast<size_t>(bytes) / file.RecordSize);
+  // A partial last record is not taken: the position stays at its start.
+  size_t partial = static_cast<size_t>(bytes) % file.RecordSize;
+  if (partial != 0) lseek(file.Handle, -static_cast<off_t>(partial), SEEK_CUR);
+  return DosSetResult(DosOk);
+}
+
+int DosWriteRecord(DosFile& file, const uint8_t* record) {
+  return DosWriteRecords(file, record, 1);
+}
+
+int DosWriteRecords(DosFile& file, const uint8_t* records, uint32_t count) {
+  if (int error = BeginRecordOperation(file)) return DosSetResult(error);
+  if (!file.Writable) return DosSetResult(DosAccessDenied);
+  return DosSetResult(DosWriteAll(file.Handle, records, static_cast<size_t>(count) * file.RecordSize));
+}
+
+int DosRecordCount(DosFile& file, uint32_t& count) {
+  count = 0;
+  if (int error = BeginRecordOperation(file)) return DosSetResult(error);
+  struct stat info;
+  if (fstat(file.Handle, &info) != 0) {
+    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
+  }
+  count = static_cast<uint32_t>(static_cast<uint64_t>(info.st_size) / file.RecordSize);
+  return DosSetResult(DosOk);
+}
+
+int DosRecordPosition(DosFile& file, uint32_t& recordNo) {
+  recordNo = 0;
+  if (int error = BeginRecordOperation(file)) return DosSetResult(error);
+  off_t offset = lseek(file.Handle, 0, SEEK_CUR);
+  if (offset < 0) return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
+  recordNo = static_cast<uint32_t>(static_cast<uint64_t>(offset) / file.RecordSize);
+  return DosSetResult(DosOk);
+}
+
+int DosTruncate(DosFile& file) {
+  if (int error = BeginRecordOperation(file)) return DosSetResult(error);
+  if (!file.Writable) return DosSetResult(DosAccessDenied);
+  off_t offset = lseek(file.Handle, 0, SEEK_CUR);
+  if (offset < 0 || ftruncate(file.Handle, offset) != 0) {
+    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Write));
+  }
+  return DosSetResult(DosOk);
+}

@@ -1,0 +1,143 @@
+// Text files of CR LF lines, read ahead through the file's buffer and written
+// straight through. As with DOS text files, a Ctrl-Z (1Ah) ends the text, a
+// lone CR or LF also ends a line, and a line is cut at 255 characters.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_internal.h"
+
+namespace {
+
+constexpr size_t TextLineMax = 255;
+constexpr size_t ReadAheadBytes = 4096;
+constexpr char TextEnd = 0x1A;        // Ctrl-Z
+constexpr off_t AppendScanBytes = 128;  // where a Ctrl-Z before the end is looked for
+
+// Makes at least one unread byte available unless the text has ended.
+// Gives a DOS error when the host read fails.
+int FillReadAhead(DosFile& file) {
+  if (file.ReadPos < file.ReadBuffer.size() || file.HostEnd) return DosOk;
+  char bytes[ReadAheadBytes];
+  ssize_t got;
+  do {
+    got = read(file.Handle, bytes, sizeof bytes);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return DosErrorFromErrno(errno, DosHostAction::Read);
+  file.ReadBuffer.assign(bytes, static_cast<size_t>(got));
+  file.ReadPos = 0;
+  if (got == 0) file.HostEnd = true;
+  return DosOk;
+}
+
+// The next unread character without taking it; false at the end of the
+// text (the end of the file or a Ctrl-Z).
+bool PeekChar(DosFile& file, char& c, int& error) {
+  error = FillReadAhead(file);
+  if (error != DosOk || file.ReadPos >= file.ReadBuffer.size()) return false;
+  c = file.ReadBuffer[file.ReadPos];
+  if (c != TextEnd) return true;
+  file.ReadBuffer.clear();
+  file.ReadPos = 0;
+  file.HostEnd = true;
+  return false;
+}
+
+bool IsReadable(const DosFile& file) { return DosIsOpen(file) && file.IsText && !file.Writable; }
+
+int BeginTextWrite(const DosFile& file) {
+  if (int error = DosBeginOperation()) return error;
+  if (!DosIsOpen(file)) return DosFileNotOpen;
+  if (!file.Writable) return DosFileNotOpenForOutput;
+  return DosOk;
+}
+
+// Appending starts at a Ctrl-Z near the end, so the old end mark is
+// written over instead of hiding the new lines.
+void DropEndMark(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || info.st_size == 0) return;
+  off_t start = info.st_size > AppendScanBytes ? info.st_size - AppendScanBytes : 0;
+  char tail[AppendScanBytes];
+  ssize_t got = pread(fd, tail, static_cast<size_t>(info.st_size - start), start);
+  for (ssize_t i = 0; i < got; ++i) {
+    if (tail[i] != TextEnd) continue;
+    if (ftruncate(fd, start + i) != 0) return;
+    return;
+  }
+}
+
+int OpenTextFile(DosFile& file, const std::string& path, DosAccess access, int hostFlags) {
+  file.RecordSize = 1;
+  file.IsText = true;
+  return DosOpenHostFile(file, path, access, hostFlags);
+}
+
+}  // namespace
+
+int DosOpenText(DosFile& file, const std::string& path) {
+  return OpenTextFile(file, path, DosAccess::Read, 0);
+}
+
+int DosCreateText(DosFile& file, const std::string& path) {
+  return OpenTextFile(file, path, DosAccess::Write, O_CREAT | O_TRUNC);
+}
+
+int DosAppendText(DosFile& file, const std::string& path) {
+  if (int error = OpenTextFile(file, path, DosAccess::ReadWrite, O_APPEND)) return error;
+  DropEndMark(file.Handle);
+  return DosOk;
+}
+
+int DosRewindText(DosFile& file) {
+  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (!DosIsOpen(file)) return DosSetResult(DosFileNotOpen);
+  if (lseek(file.Handle, 0, SEEK_SET) < 0) {
+    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
+  }
+  file.ReadBuffer.clear();
+  file.ReadPos = 0;
+  file.HostEnd = false;
+  return DosSetResult(DosOk);
+}
+
+int DosReadLine(DosFile& file, std::string& line) {
+  line.clear();
+  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (!DosIsOpen(file)) return DosSetResult(DosFileNotOpen);
+  if (!IsReadable(file)) return DosSetResult(DosFileNotOpenForInput);
+  char c;
+  int error;
+  if (!PeekChar(file, c, error)) return DosSetResult(error != DosOk ? error : DosDiskReadError);
+  while (PeekChar(file, c, error)) {
+    ++file.ReadPos;
+    if (c == '\n') break;
+    if (c == '\r') {
+      if (PeekChar(file, c, error) && c == '\n') ++file.ReadPos;
+      break;
+    }
+    // The rest of an over-long line is read past, not returned.
+    if (line.size() < TextLineMax) line += c;
+  }
+  return DosSetResult(error);
+}
+
+bool DosTextEof(DosFile& file) {
+  if (!IsReadable(file)) return true;
+  char c;
+  int error;
+  return !PeekChar(file, c, error);
+}
+
+int DosWriteText(DosFile& file, const std::string& text) {
+  if (int error = BeginTextWrite(file)) return DosSetResult(error);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  return DosSetResult(DosWriteAll(file.Handle, bytes, text.size()));
+}
+
+int DosWriteLine(DosFile& file, const std::string& text) {
+  return DosWriteText(file, text + "\r\n");
+}
