@@ -1,10 +1,14 @@
 // The program entry: start-up, the swap medium, then the main menu. Every
 // way out of the door ends in DosEndProgram, which lands here.
+#include "menus/main_menu.h"
 #include "platform/dos/dos.h"
+#include "session/startup.h"
 
-int main() {
+int main(int argc, char** argv) {
   try {
-    DosEndProgram(0);
+    CommandLine.Parameters.assign(argv + 1, argv + argc);
+    StartDoor();
+    MainMenu();
   } catch (const DosProgramEnd& end) {
     return end.ExitCode;
   }

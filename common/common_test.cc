@@ -40,7 +40,7 @@ TEST(TextHelpers, TextToIntReadsOnlyWholeNumbers) {
   struct Case {
     const char* text;
     int32_t want;
-  } cases[] = {{"123", 123}, {"-5", -5}, {"", 0}, {"12a", 0}, {" 1", 0},
+  } cases[] = {{"123", 123}, {"-5", -5}, {"", 0}, {"12a", 0}, {" 1", 1}, {"1 ", 0},
                {"2147483647", 2147483647}, {"2147483648", 0}, {"-", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

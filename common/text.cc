@@ -60,6 +60,8 @@ std::string IntToText(int64_t value) { return std::to_string(value); }
 
 bool IsNumber(const std::string& text) {
   size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  size_t signAt = i;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
   if (i == text.size()) return false;
   int64_t value = 0;
@@ -68,12 +70,12 @@ bool IsNumber(const std::string& text) {
     value = value * 10 + (text[i] - '0');
     if (value > 2147483648LL) return false;
   }
-  return text[0] == '-' ? value <= 2147483648LL : value <= 2147483647LL;
+  return text[signAt] == '-' ? value <= 2147483648LL : value <= 2147483647LL;
 }
 
 int32_t TextToInt(const std::string& text) {
   if (!IsNumber(text)) return 0;
-  return static_cast<int32_t>(std::stoll(text));
+  return static_cast<int32_t>(std::stoll(TrimLeft(text)));
 }
 
 std::string NulTrim(const std::string& field) {

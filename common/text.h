@@ -21,7 +21,8 @@ std::string ZeroPad(const std::string& text, size_t width);   // "0" added on th
 // Decimal, no padding, "-" for negatives.
 std::string IntToText(int64_t value);
 
-// The decimal number of the text (optional sign, digits and nothing else);
+// The decimal number of the text (leading blanks, an optional sign, digits
+// and nothing else);
 // 0 when the text is not a number or does not fit 32 bits.
 int32_t TextToInt(const std::string& text);
 

@@ -1,0 +1,80 @@
+// The main menu loop and its dispatch, with the prepack run of one command.
+#include "menus/main_menu.h"
+
+#include "common/text.h"
+#include "menus/commands.h"
+#include "session/door_config.h"
+#include "session/door_session.h"
+#include "session/leave.h"
+#include "session/log.h"
+#include "terminal/help_viewer.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+std::string MenuLine() {
+  static const char* const Entries[][2] = {{"C", ")onfig "}, {"S", ")elect "},   {"R", ")eset "},
+                                           {"L", ")ist "},   {"H", ")elp "},     {"D", ")ownload "},
+                                           {"U", ")pload "}, {"G", ")oodbye "}, {"Q", ")uit: "}};
+  std::string line = Ansi.Bold;
+  for (const auto& entry : Entries) line += Ansi.Cyan + entry[0] + Ansi.Yellow + entry[1];
+  return line + Ansi.Reset;
+}
+
+void ShowPrepackHeading() {
+  Input.Answer = std::string(1, Session.RunCommand);
+  std::string rule = RepeatChar(3, '\xC4');
+  Print(Ansi.Bold + Ansi.Red + rule + "[PREPACK MODE]" + rule + "\r\n");
+  if (AnswerFirst() == 'D') {
+    Print(Ansi.Red + "Writing File: " + Host.LocalDownloadDir + "\\" + Config.BbsId + ".QWK\r\n");
+  } else if (AnswerFirst() == 'U') {
+    Print(Ansi.Red + "Reading File: " + Host.LocalUploadDir + "\\" + Config.BbsId + ".REP\r\n");
+  }
+}
+
+void ShowVersion() {
+  LogLine("V)ersion");
+  Print("\r\n" + Ansi.Reset + "NORDA 1.0\r\n");
+}
+
+void Upload() {
+  Session.CarrierWatchOff = true;
+  UploadCommand(true);
+  Session.CarrierWatchOff = false;
+}
+
+void Dispatch() {
+  switch (AnswerFirst()) {
+    case 'C': ConfigCommand(); break;
+    case 'S': SelectCommand(); break;
+    case 'R':
+      if (Input.Answer.size() > 1 && Input.Answer[1] == 'Z') UploadCommand(true);
+      else ResetCommand();
+      break;
+    case 'L': ListUsersCommand(); break;
+    case 'H': case '?': ShowHelp("$main"); break;
+    case 'D': DownloadCommand(); break;
+    case 'U': Upload(); break;
+    case 'G': case 'Q': Session.LeaveFlag = true; break;
+    case 'V': ShowVersion(); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void MainMenu() {
+  while (!Session.LeaveFlag) {
+    SetNodeStatus("MAIN MENU");
+    Print("\r\n");
+    if (Session.PrepackMode) {
+      ShowPrepackHeading();
+    } else if (!NextWord()) {
+      Print(MenuLine());
+      InputLine();
+    }
+    Dispatch();
+    if (Session.PrepackMode) LeaveDoor("Q");
+  }
+  LeaveDoor(Input.Answer);
+}

@@ -1,0 +1,9 @@
+// Commands whose menus are not built yet answer nothing.
+#include "menus/commands.h"
+
+void ConfigCommand() {}
+void SelectCommand() {}
+void ResetCommand() {}
+void ListUsersCommand() {}
+void DownloadCommand() {}
+void UploadCommand(bool) {}

@@ -1,0 +1,150 @@
+// Leaving the door: node record restored, settings marked offline, work
+// folder emptied and removed, host log-off line, farewell, line closed or
+// hung up, and the exit code.
+#include "session/leave.h"
+
+#include <vector>
+
+#include "common/text.h"
+#include "platform/dos/dos.h"
+#include "qwk/copy_text_file.h"
+#include "session/door_config.h"
+#include "session/door_session.h"
+#include "session/fatal.h"
+#include "session/host_files.h"
+#include "session/leave_step.h"
+#include "session/log.h"
+#include "store/user_settings.h"
+#include "terminal/serial/serial.h"
+#include "terminal/local_keys.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+struct LeaveState {
+  bool Leaving = false;
+  std::vector<void (*)()> Closers;  // each subsystem's "close my open files"
+};
+LeaveState Leave;
+
+// Runs one step of leaving; a fatal error inside it abandons only that step.
+template <typename Step>
+void RunLeaveStep(Step step) {
+  try {
+    step();
+  } catch (const LeaveStepAborted&) {
+  }
+}
+
+void DeleteMatching(const std::string& pattern) {
+  DosSearch search;
+  std::vector<std::string> names;
+  for (int result = DosFindFirst(pattern, DosAttrArchive | DosAttrReadOnly, search); result == DosOk;
+       result = DosFindNext(search)) {
+    names.push_back(search.Name);
+  }
+  for (const std::string& name : names) DosDeleteFile(name);
+}
+
+// True when the caller typed something or a key waits at the keyboard.
+bool InterruptedByKey() {
+  return (Session.LineOpen && RxCount(Session.ComPort) != 0) || LocalKeyWaiting();
+}
+
+void ShowGoodbyeScreen() {
+  std::string found;
+  if (Session.AnsiCaller) found = FindDisplayFile("GTBYE.CBS");
+  if (found.empty()) found = FindDisplayFile("GTBYE.BBS");
+  if (found.empty()) {
+    Print(Ansi.Bold + Ansi.Red + "GTBYE.BBS not found\r\n");
+    return;
+  }
+  CopyTextFile(found, "GOODBYE");
+  DosFile screen;
+  NoteFileName(DosFullPath("GOODBYE"));
+  if (DosOpenText(screen, "GOODBYE") != DosOk) return;
+  std::string line;
+  while (!DosTextEof(screen) && DosReadLine(screen, line) == DosOk) {
+    Print(line + "\r\n");
+    if (InterruptedByKey()) {
+      if (Session.LineOpen) FlushTx(Session.ComPort);
+      Print(Ansi.Bold + Ansi.Red + "^K\r\n");
+      break;
+    }
+  }
+  DosClose(screen);
+}
+
+void MarkSettingsOffline() {
+  if (Session.SettingsRecordNo == 0) return;
+  Settings.Online = 0;
+  SaveSettings();
+}
+
+void RemoveWorkDirectory() {
+  DeleteMatching(Config.BbsId + ".QW?");
+  CleanWorkDirectory();
+  DosChangeDir("..");
+  DosRemoveDir(Session.WorkDirectory);
+  DosChangeDir(Session.StartDir);
+}
+
+void WriteLogoffLine() {
+  DosFile log;
+  std::string name = Host.LogDir + "\\GT.LOG";
+  NoteFileName(name);
+  if (DosAppendText(log, name) != DosOk) {
+    DosCreateText(log, name);
+    CheckIo();
+  }
+  DosWriteLine(log, Clock.DateText.substr(0, 5) + " " + Clock.ClockText.substr(0, 5) + "   ; LOGOFF VIA NORDA");
+  DosClose(log);
+}
+
+}  // namespace
+
+void AddWorkFileCloser(void (*closer)()) { Leave.Closers.push_back(closer); }
+
+bool LeavingDoor() { return Leave.Leaving; }
+
+void CleanWorkDirectory() {
+  for (void (*closer)() : Leave.Closers) closer();
+  static const char* const WorkFiles[] = {"NORDA.LST", "DOOR.ID",  "CONTROL.DAT",  "WELCOME",
+                                          "NEWS",      "GOODBYE",  "NEWFILES.DAT", "NETFLAGS.DAT",
+                                          "MESSAGES.DAT"};
+  for (const char* name : WorkFiles) DosDeleteFile(name);
+  DeleteMatching("*.NDX");
+  DeleteMatching("BLT*.*");
+  for (const char* extension : {".PTR", ".REP", ".MSG"}) DosDeleteFile(Config.BbsId + extension);
+}
+
+void LeaveDoor(const std::string& answer) {
+  if (Leave.Leaving) throw LeaveStepAborted{};
+  Leave.Leaving = true;
+  bool goodbye = !answer.empty() && answer[0] == 'G';
+  bool optionH = HasDoorOption('H');
+  RunLeaveStep(RestoreNodeRecord);                                   // 1
+  RunLeaveStep([&] {                                                 // 2
+    if (goodbye && !optionH) ShowGoodbyeScreen();
+    else Print("\r\n");
+  });
+  RunLeaveStep([] { Print(Ansi.Reset + "Hang loose while I clean up my mess ..."); });  // 3
+  RunLeaveStep(MarkSettingsOffline);                                 // 4
+  if (Session.InWorkDirectory) RunLeaveStep(RemoveWorkDirectory);    // 5-7
+  if (goodbye && !HasDoorOption('P')) RunLeaveStep(WriteLogoffLine); // 8
+  bool hangUp = false;                                               // 9
+  RunLeaveStep([&] {
+    if (Session.LocalMode || !goodbye) {
+      Print("  Returning to board ...\r\n");
+      LogLine("Q)uit");
+    } else {
+      Print("  Thanks for calling ...");
+      hangUp = !optionH;
+      LogLine(optionH ? "G)oodbye [Errorlevel 1]" : "G)oodbye");
+    }
+  });
+  if (!Session.LocalMode) RunLeaveStep([&] { ClosePort(Session.ComPort, hangUp); });  // 10
+  Session.LineOpen = false;
+  CloseActivityLog();                                                // 11
+  DosEndProgram(optionH ? 1 : 0);                                    // 12
+}

@@ -1,0 +1,60 @@
+// The activity log: NORDA<node>.LOG in LogDir, or the host's GT.LOG with
+// option P; nothing at all with option O. Kept open from the first line
+// until the door leaves.
+#include "session/log.h"
+
+#include "common/text.h"
+#include "platform/dos/dos.h"
+#include "session/door_session.h"
+#include "session/fatal.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+struct ActivityLogState {
+  DosFile File;
+  bool OpenFailed = false;  // an open failed once: the log is not tried again
+};
+ActivityLogState ActivityLog;
+
+std::string ActivityLogName() {
+  if (HasDoorOption('P')) return Host.LogDir + "\\GT.LOG";
+  return Host.LogDir + "\\NORDA" + IntToText(Session.Node) + ".LOG";
+}
+
+// Opens the log for appending, creating it when it does not exist yet.
+bool OpenActivityLog() {
+  if (ActivityLog.OpenFailed) return false;
+  std::string name = ActivityLogName();
+  NoteFileName(name);
+  if (DosAppendText(ActivityLog.File, name) != DosOk &&
+      DosCreateText(ActivityLog.File, name) != DosOk) {
+    ActivityLog.OpenFailed = true;
+    CheckIo();
+    return false;
+  }
+  if (!HasDoorOption('P')) DosWriteLine(ActivityLog.File, "");
+  return true;
+}
+
+std::string LogLineText(const std::string& text) {
+  std::string date = Clock.DateText.substr(0, 5);
+  if (HasDoorOption('P')) return date + " " + Clock.ClockText + " " + "  ; " + text;
+  return date + " " + Clock.ClockText + "  " + text;
+}
+
+}  // namespace
+
+void LogLine(const std::string& text) {
+  if (HasDoorOption('O')) return;
+  if (!DosIsOpen(ActivityLog.File) && !OpenActivityLog()) return;
+  if (DosWriteLine(ActivityLog.File, CutText(LogLineText(text), 255)) != DosOk) {
+    ShowLocal("warning: unable to log error message to disk\r\n");
+  }
+}
+
+void CloseActivityLog() {
+  if (DosIsOpen(ActivityLog.File)) DosClose(ActivityLog.File);
+}
+
+bool ActivityLogOpen() { return DosIsOpen(ActivityLog.File); }

@@ -1,0 +1,198 @@
+// The start-up sequence, in its fixed order of steps.
+#include "session/startup.h"
+
+#include "common/text.h"
+#include "platform/dos/dos.h"
+#include "session/door_config.h"
+#include "session/door_session.h"
+#include "session/fatal.h"
+#include "session/host_files.h"
+#include "session/leave.h"
+#include "session/log.h"
+#include "store/user_msg.h"
+#include "store/user_record.h"
+#include "store/user_settings.h"
+#include "terminal/help_viewer.h"
+#include "terminal/serial/serial.h"
+#include "terminal/terminal.h"
+
+CommandLineRecord CommandLine;
+
+namespace {
+
+constexpr char OptionLetters[] = "5ABCDFGHIKLMNOPQRSTVWXZ";
+
+const std::string& Parameter(size_t n) { return CommandLine.Parameters[n - 1]; }
+
+// Missing PATH or GTPATH: a message on the local screen only, exit code 0.
+[[noreturn]] void EnvironmentMissing(const std::string& message) {
+  ShowLocal(message + "\r\n");
+  DosEndProgram(0);
+}
+
+void ReadEnvironment() {
+  Session.DosPath = UpperCase(DosGetEnv("PATH"));
+  if (Session.DosPath.empty()) EnvironmentMissing("DOS PATH environment variable not set.");
+  std::string gtPath = UpperCase(DosGetEnv("GTPATH"));
+  while (!gtPath.empty() && gtPath.back() == '\\') gtPath.pop_back();
+  if (gtPath.empty()) EnvironmentMissing("GTPATH environment variable not set.");
+  Host.GtPath = CutText(gtPath, 67);
+  Session.ComSpec = CutText(UpperCase(DosGetEnv("COMSPEC")), 67);
+}
+
+void SetSessionDefaults() {
+  Host.LogDir = Host.GtPath;
+  Config.NetworkIds.clear();
+  Config.NetmailRouting.fill(NoConference);
+  Session.HandshakeWord = "bo";
+  Input.TypeAhead.clear();
+  Session.PacketOffered = false;
+  Session.HsLinkAvailable = false;
+  Session.Bank = TimeBank{};
+  Session.DoorOptions.clear();
+}
+
+void ReadCommandLine() {
+  size_t count = CommandLine.Parameters.size();
+  if (count != 2 && count != 5) FatalError("consult documentation for command line parameters");
+  for (char letter : UpperCase(Parameter(1))) {
+    bool known = std::string(OptionLetters).find(letter) != std::string::npos;
+    if (known && !HasDoorOption(letter)) Session.DoorOptions += letter;
+  }
+  if (HasDoorOption('S')) Session.HandshakeWord = "sl";
+  Session.WorkDrive = UpperCase(Parameter(2).substr(0, 2));
+}
+
+void TakeLocalCaller() {
+  const std::string& command = Parameter(3);
+  Session.RunCommand = command.size() >= 3 ? UpperCase(command.substr(2, 1))[0] : ' ';
+  std::string name = (command.size() > 4 ? command.substr(4) : "") + " " + Parameter(4);
+  name = CutText(name, 30);
+  if (!name.empty() && name[0] == '*') {
+    Session.IsSysop = Session.DotLinesAllowed = true;
+    name.erase(0, 1);
+  }
+  Session.UserName = name;
+  Session.PrepackMode = Session.RunCommand != 'L';
+  if (Session.RunCommand == 'D') Host.LocalDownloadDir = CutText(UpperCase(Parameter(5)), 67);
+  if (Session.RunCommand == 'U') Host.LocalUploadDir = CutText(UpperCase(Parameter(5)), 67);
+  Session.UserFlags = "ZZ";
+  Session.LocalMode = true;
+  Session.PortSpeed = 57600;
+  Session.ConnectSpeed = 14400;
+  Session.PortSpeedText = Session.ConnectSpeedText = "0";
+  Session.AnsiCaller = true;
+  Session.TimeAllowed = 60;
+  DosDateTime now = DosNow();
+  Session.StartMinute = static_cast<int16_t>(now.Hour * 60 + now.Minute);
+}
+
+void TakeCaller() {
+  Session.IsSysop = Session.PrepackMode = Session.DotLinesAllowed = Session.NetmailAlwaysCharged = false;
+  if (CommandLine.Parameters.size() == 5) TakeLocalCaller();
+  else ReadDropFile();
+}
+
+// "14400" and "38400" show as "144:384".
+std::string SpeedField() {
+  auto shortened = [](const std::string& speed) { return speed.size() > 2 ? speed.substr(0, speed.size() - 2) : ""; };
+  return PadLeft(shortened(Session.ConnectSpeedText) + ":" + shortened(Session.PortSpeedText), 7);
+}
+
+void OpenLine() {
+  if (Session.LocalMode) {
+    WriteStatus(65, 24, StatusAttribute, "LOCAL");
+    return;
+  }
+  WriteStatus(64, 24, StatusAttribute, SpeedField());
+  if (!OpenPort(Session.ComPort, Session.PortSpeed, 8, 1, 'N')) {
+    FatalError("cannot open com" + IntToText(Session.ComPort) + " at " + IntToText(Session.PortSpeed) +
+               " (error " + IntToText(PortError) + ")");
+  }
+  Session.LineOpen = true;
+  SetCtsFlow(Session.ComPort, true);
+}
+
+void ShowBanner() {
+  Print(Ansi.Reset + Ansi.ClearScreen);
+  Print(Ansi.Bold + Ansi.Red + RepeatChar(39, '\xC4') + "\r\n");
+  Print(Ansi.Bold + Ansi.Cyan + "  NORDA 1.0" + Ansi.Yellow + "  QWK offline mail door\r\n");
+  Print(Ansi.Bold + Ansi.Red + RepeatChar(39, '\xC4') + Ansi.Reset + "\r\n\r\n");
+  Print(Ansi.Bold + Ansi.Yellow + "Standby, " + Ansi.Cyan + Session.UserName + Ansi.Yellow +
+        ".  Initializing the door ...");
+}
+
+void ShowCallerInStatus() {
+  std::string caller = CutText(Session.UserName + "~" + Session.UserInfo, 39);
+  // The caller's cells end at column 37, before the frame's bar.
+  WriteStatus(1, 24, StatusAttribute, CutText(caller, 36));
+  WriteStatus(39, 24, StatusAttribute, std::string(1, Session.UserLevel));
+  LogLine(caller + " [NORDA 1.0]");
+}
+
+void MakeWorkDirectory() {
+  ClearConferenceTable();
+  Session.WorkDirectory = Session.WorkDrive + "\\NORDA" + IntToText(Session.Node) + ".WRK";
+  if (DosChangeDir(Session.WorkDirectory) != DosOk) {
+    DosMakeDir(Session.WorkDirectory);
+    DosChangeDir(Session.WorkDirectory);
+  }
+  std::string current;
+  DosGetDir(0, current);
+  if (UpperCase(current) != UpperCase(Session.WorkDirectory)) {
+    FatalError("cannot create work directory [" + Session.WorkDirectory + "]");
+  }
+  Session.InWorkDirectory = true;
+  CleanWorkDirectory();
+}
+
+void GreetCaller() {
+  Print(Ansi.Bold + Ansi.Yellow + "  Time left: " + Ansi.Cyan + IntToText(Session.TimeLeft) + " min\r\n");
+  if (Session.IsSysop) Print("\r\n" + Ansi.Bold + Ansi.Red + "Sysop authorities acknowledged.\r\n");
+}
+
+void CapConferenceLimit() {
+  if (Settings.MaxPerConference <= Config.ConferenceLimit) return;
+  Settings.MaxPerConference = Config.ConferenceLimit;
+  SaveSettings();
+}
+
+}  // namespace
+
+void StartDoor() {
+  DosFileMode = DosModeReadWriteDenyNone;                      // 1
+  Session.LeaveFlag = Session.LineOpen = Session.CarrierWatchOff = false;
+  ForceStatusRefresh();
+  InitLocalScreen();
+  DosGetDir(0, Session.StartDir);                              // 2
+  ReadEnvironment();                                           // 3
+  SetSessionDefaults();                                        // 4
+  ReadGtConfig();                                              // 5
+  ReadCommandLine();                                           // 6
+  TakeCaller();                                                // 7
+  WatchLine();                                                 // 8
+  OpenLine();                                                  // 9, 10
+  ApplyFolderDefaults();                                       // 11
+  MarkNodeRunningDoor();
+  if (!Session.AnsiCaller) EmptyAnsiColours();                 // 12
+  BuildSharedPrompts();
+  FindUser();                                                  // 13
+  ShowBanner();                                                // 14
+  LoadSettings();                                              // 15
+  ShowCallerInStatus();
+  MakeWorkDirectory();                                         // 16
+  LoadDoorConfig();                                            // 17
+  LoadConferenceState();                                       // 18
+  ActivateTimeBank();                                          // 19
+  GreetCaller();                                               // 20
+  BuildNetmailRouting();                                       // 21
+  CapConferenceLimit();                                        // 22
+  if (Session.IsNewUser) {                                     // 23
+    Print(Ansi.Reset);
+    ShowHelp("$newuser");
+  }
+}
+
+std::string SwapFileName() {
+  return Session.WorkDirectory.substr(0, 2) + "\\NORDA" + IntToText(Session.Node) + ".SWP";
+}

@@ -1,0 +1,206 @@
+// The caller's membership and last-read pointer in each board, from the
+// board's USER_MSG.IDX and USER_MSG.CTL.
+#include "store/user_msg.h"
+
+#include <algorithm>
+
+#include "common/le_fields.h"
+#include "common/text.h"
+#include "msgbase/board_limits.h"
+#include "session/door_config.h"
+#include "session/door_session.h"
+#include "session/fatal.h"
+#include "session/log.h"
+#include "store/hash_index.h"
+#include "terminal/terminal.h"
+
+UserMsgSearch LastUserMsgSearch;
+
+namespace {
+
+constexpr size_t FreeOffset = 0;
+constexpr size_t LastReadOffset = 1;
+constexpr size_t UserNumberOffset = 5;
+constexpr size_t NameHashOffset = 9;
+constexpr size_t PendingOffset = 11;
+
+uint16_t ClampToBoard(uint16_t number, const ConferenceEntry& entry) {
+  if (number < entry.BaseNumber) number = entry.BaseNumber;
+  if (number > entry.HighMessage) number = entry.HighMessage;
+  return number;
+}
+
+// Creates a record file of count zero records.
+void CreateZeroFile(const std::string& name, uint32_t recordSize, uint32_t count) {
+  DosFile file;
+  NoteFileName(name);
+  DosCreateRecords(file, name, recordSize);
+  CheckIo();
+  std::string zeros(recordSize * count, '\0');
+  DosWriteRecords(file, reinterpret_cast<const uint8_t*>(zeros.data()), count);
+  CheckIo();
+  DosClose(file);
+}
+
+void ReportCreating(const std::string& name, bool lineFirst) {
+  std::string text = "creating [" + DosFullPath(name) + "]";
+  LogLine(text);
+  Print((lineFirst ? "\r\n" : "") + Ansi.Bold + Ansi.Red + text + "\r\n");
+}
+
+// Opens the board's USER_MSG.IDX, creating it (and a missing USER_MSG.CTL)
+// when it does not exist.
+void OpenOrCreateUserMsgIndex(const ConferenceEntry& entry, DosFile& index) {
+  std::string indexName = ControlFileName(entry.BoardFolder, UserMsgIdxFile);
+  SetShareRetry(UserMsgIdxFile);
+  NoteFileName(indexName);
+  int result = DosOpenRecords(index, indexName, IndexRecordSize);
+  if (result == DosOk) return;
+  if (result == DosFileNotFound) {
+    ReportCreating(indexName, true);
+    CreateZeroFile(indexName, IndexRecordSize, NewUserMsgIndexRecords);
+    std::string userName = ControlFileName(entry.BoardFolder, UserMsgCtlFile);
+    DosFile users;
+    SetShareRetry(UserMsgCtlFile);
+    NoteFileName(userName);
+    if (DosOpenRecords(users, userName, UserMsgRecordSize) == DosFileNotFound) {
+      ReportCreating(userName, false);
+      CreateZeroFile(userName, UserMsgRecordSize, 1);
+    } else if (DosIsOpen(users)) {
+      DosClose(users);
+    }
+  }
+  NoteFileName(indexName);
+  DosOpenRecords(index, indexName, IndexRecordSize);
+  CheckIo();
+}
+
+// Reads the caller's record of the board and sets the entry's state.
+void LoadMembership(int n, DosFile& index) {
+  ConferenceEntry& entry = Conferences[n];
+  IndexSlot slot;
+  DecodeIndexSlot(LastUserMsgSearch.SlotBytes, slot);
+  std::string userName = ControlFileName(entry.BoardFolder, UserMsgCtlFile);
+  DosFile users;
+  SetShareRetry(UserMsgCtlFile);
+  NoteFileName(userName);
+  uint8_t bytes[UserMsgRecordSize];
+  int result = DosOpenRecords(users, userName, UserMsgRecordSize);
+  if (result == DosOk) result = DosSeekRecord(users, slot.RecordNo);
+  if (result == DosOk) result = DosReadRecord(users, bytes);
+  if (result != DosOk) {
+    if (DosIsOpen(users)) DosClose(users);
+    DosClose(index);
+    FatalError("i/o [" + IntToText(result) + "] user_msg.idx points to record [" + IntToText(slot.RecordNo) +
+               "] in user_msg.ctl");
+  }
+  UserMsgRecord record;
+  DecodeUserMsgRecord(bytes, record);
+  if (record.NameHash != Session.NameHash) {
+    DosClose(users);
+    DosClose(index);
+    FatalError("USER_MSG.IDX record mixmatch (" + IntToText(record.NameHash) + ") in (" + IntToText(n) + ") " +
+               TrimRight(entry.ConferenceName));
+  }
+  entry.JoinState = record.Pending ? JoinPending : Joined;
+  entry.UserMsgRecordNo = slot.RecordNo;
+  entry.LastRead = ClampToBoard(record.LastRead, entry);
+  DosClose(users);
+}
+
+}  // namespace
+
+void DecodeUserMsgRecord(const uint8_t* bytes, UserMsgRecord& record) {
+  std::copy_n(bytes, UserMsgRecordSize, record.Raw.begin());
+  record.Free = GetU8(bytes, FreeOffset);
+  record.LastRead = GetU16(bytes, LastReadOffset);
+  record.UserNumber = GetU32(bytes, UserNumberOffset);
+  record.NameHash = GetU16(bytes, NameHashOffset);
+  record.Pending = GetU8(bytes, PendingOffset);
+}
+
+void EncodeUserMsgRecord(const UserMsgRecord& record, uint8_t* bytes) {
+  std::copy(record.Raw.begin(), record.Raw.end(), bytes);
+  PutU8(bytes, FreeOffset, record.Free);
+  PutU16(bytes, LastReadOffset, record.LastRead);
+  PutU32(bytes, UserNumberOffset, record.UserNumber);
+  PutU16(bytes, NameHashOffset, record.NameHash);
+  PutU8(bytes, PendingOffset, record.Pending);
+}
+
+std::string ControlFileName(const std::string& folder, int kind) {
+  switch (kind) {
+    case UserCtlFile: return folder + "\\USER.CTL";
+    case MessageCtlFile: return folder + "\\MESSAGE.CTL";
+    case UserMsgCtlFile: return folder + "\\USER_MSG.CTL";
+    case UserMsgIdxFile: return folder + "\\USER_MSG.IDX";
+    case UserIdxFile: return folder + "\\USER.IDX";
+    case FilesCtlFile: return folder + "\\FILES.CTL";
+    case FilesIdxFile: return folder + "\\FILES.IDX";
+    default: return folder;
+  }
+}
+
+void SetShareRetry(int) {
+  if (!Session.MultiLine) return;
+  int result = DosSetShareRetry(25, 2);
+  if (result != DosOk) ShowLocal("Retry [" + IntToText(result) + "]");
+}
+
+bool FindUserMsg(DosFile& index) {
+  SetShareRetry(UserMsgIdxFile);
+  LastUserMsgSearch = UserMsgSearch{};
+  uint32_t records = 0;
+  DosRecordCount(index, records);
+  CheckIo();
+  ProbeWalk walk;
+  if (!StartProbe(Session.NameHash, records, walk)) return false;
+  IndexSlot slot;
+  for (;;) {
+    ReadIndexSlot(index, walk.Slot, slot);
+    bool goOn = slot.Pass == 1 || (slot.Hash != Session.NameHash && slot.Hash != 0);
+    if (!goOn) break;
+    if (!NextProbe(walk)) return false;  // a full index: not found, no slot
+  }
+  LastUserMsgSearch.HasSlot = true;
+  LastUserMsgSearch.Slot = walk.Slot;
+  EncodeIndexSlot(slot, LastUserMsgSearch.SlotBytes);
+  LastUserMsgSearch.Found = slot.Hash == Session.NameHash && slot.Gone == 0;
+  return LastUserMsgSearch.Found;
+}
+
+void LoadConferenceState() {
+  for (int n = 0; n < ConferenceCount; ++n) {
+    ConferenceEntry& entry = Conferences[n];
+    if (entry.ConferenceName.empty()) continue;
+    ReadBoardLimits(n);
+    ShowSpinner();
+    entry.UserMsgRecordNo = 0;
+    entry.LastRead = 0;
+    DosFile index;
+    OpenOrCreateUserMsgIndex(entry, index);
+    if (FindUserMsg(index)) LoadMembership(n, index);
+    DosClose(index);
+  }
+}
+
+void SetLastRead(int conference, uint16_t number) {
+  const ConferenceEntry& entry = Conferences[conference];
+  std::string name = ControlFileName(entry.BoardFolder, UserMsgCtlFile);
+  DosFile users;
+  SetShareRetry(UserMsgCtlFile);
+  NoteFileName(name);
+  DosOpenRecords(users, name, UserMsgRecordSize);
+  CheckIo();
+  uint8_t bytes[UserMsgRecordSize];
+  DosSeekRecord(users, entry.UserMsgRecordNo);
+  CheckIo();
+  DosReadRecord(users, bytes);
+  CheckIo();
+  PutU16(bytes, LastReadOffset, number);
+  DosSeekRecord(users, entry.UserMsgRecordNo);
+  CheckIo();
+  DosWriteRecord(users, bytes);
+  CheckIo();
+  DosClose(users);
+}

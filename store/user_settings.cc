@@ -1,0 +1,184 @@
+// The caller's settings record in NORDA.CTL: decode, encode, load at
+// start-up (finding, reusing or adding the record) and save.
+#include "store/user_settings.h"
+
+#include <algorithm>
+
+#include "common/le_fields.h"
+#include "common/text.h"
+#include "platform/dos/dos.h"
+#include "session/door_session.h"
+#include "session/fatal.h"
+#include "terminal/terminal.h"
+
+UserSettings Settings;
+
+namespace {
+
+std::string SettingsFileName() { return Host.HomeDir + "\\NORDA.CTL"; }
+
+std::string NowLastCall() { return Clock.DateText.substr(0, 5) + Clock.ClockText.substr(0, 5); }
+
+void ReadSettingsRecord(DosFile& file, uint32_t recordNo, UserSettings& settings) {
+  uint8_t bytes[SettingsRecordSize];
+  DosSeekRecord(file, recordNo);
+  CheckIo();
+  DosReadRecord(file, bytes);
+  CheckIo();
+  DecodeSettings(bytes, settings);
+}
+
+void WriteSettingsRecord(DosFile& file, uint32_t recordNo, const UserSettings& settings) {
+  uint8_t bytes[SettingsRecordSize];
+  EncodeSettings(settings, bytes);
+  DosSeekRecord(file, recordNo);
+  CheckIo();
+  DosWriteRecord(file, bytes);
+  CheckIo();
+}
+
+void CreateSettingsFile() {
+  DosFile file;
+  NoteFileName(SettingsFileName());
+  DosCreateRecords(file, SettingsFileName(), SettingsRecordSize);
+  CheckIo();
+  WriteSettingsRecord(file, 0, DefaultSettings(SettingsRevision));
+  DosClose(file);
+}
+
+bool SettingsFileExists() {
+  DosSearch search;
+  return DosFindFirst(SettingsFileName(), DosAttrArchive | DosAttrReadOnly, search) == DosOk;
+}
+
+}  // namespace
+
+UserSettings DefaultSettings(const std::string& userKey) {
+  UserSettings settings;
+  settings.UserKey = CutText(userKey, SettingsLayout::UserKeyWidth);
+  settings.LastCall = NowLastCall();
+  settings.LastScanTime = DosPackTime(DosNow());
+  settings.ScanFlagBits.fill(0xFF);
+  EncodeSettings(settings, settings.Raw.data());
+  return settings;
+}
+
+void DecodeSettings(const uint8_t* bytes, UserSettings& s) {
+  using namespace SettingsLayout;
+  std::copy_n(bytes, SettingsRecordSize, s.Raw.begin());
+  s.Marker = GetU8(bytes, Marker);
+  s.UserKey = GetCounted(bytes, UserKey, UserKeyWidth);
+  s.LastCall = GetCounted(bytes, LastCall, LastCallWidth);
+  s.TimeoutSeconds = GetU8(bytes, TimeoutSeconds);
+  s.Protocol = static_cast<char>(GetU8(bytes, Protocol));
+  s.Compression = static_cast<char>(GetU8(bytes, Compression));
+  s.CallCount = GetU16(bytes, CallCount);
+  s.MaxPacketKb = GetU16(bytes, MaxPacketKb);
+  s.MaxPerConference = GetU16(bytes, MaxPerConference);
+  s.MaxPerPacket = GetU16(bytes, MaxPerPacket);
+  s.KbDownloaded = GetU16(bytes, KbDownloaded);
+  s.MessagesUploaded = GetU16(bytes, MessagesUploaded);
+  s.LastSpeed = GetU16(bytes, LastSpeed);
+  s.LastScanTime = GetU32(bytes, LastScanTime);
+  s.Online = GetU8(bytes, Online);
+  s.Unattended = GetU8(bytes, Unattended);
+  s.ScanUploads = GetU8(bytes, ScanUploads);
+  s.ScanBulletins = GetU8(bytes, ScanBulletins);
+  s.NewsMode = GetU8(bytes, NewsMode);
+  s.WelcomeGoodbye = GetU8(bytes, WelcomeGoodbye);
+  s.ZeroMessagePackets = GetU8(bytes, ZeroMessagePackets);
+  s.OwnMessages = GetU8(bytes, OwnMessages);
+  std::copy_n(bytes + ScanFlagBits, ScanFlagBytes, s.ScanFlagBits.begin());
+}
+
+void EncodeSettings(const UserSettings& s, uint8_t* bytes) {
+  using namespace SettingsLayout;
+  std::copy(s.Raw.begin(), s.Raw.end(), bytes);
+  PutU8(bytes, Marker, s.Marker);
+  PutCounted(bytes, UserKey, UserKeyWidth, s.UserKey);
+  PutCounted(bytes, LastCall, LastCallWidth, s.LastCall);
+  PutU8(bytes, TimeoutSeconds, s.TimeoutSeconds);
+  PutU8(bytes, Protocol, static_cast<uint8_t>(s.Protocol));
+  PutU8(bytes, Compression, static_cast<uint8_t>(s.Compression));
+  PutU16(bytes, CallCount, s.CallCount);
+  PutU16(bytes, MaxPacketKb, s.MaxPacketKb);
+  PutU16(bytes, MaxPerConference, s.MaxPerConference);
+  PutU16(bytes, MaxPerPacket, s.MaxPerPacket);
+  PutU16(bytes, KbDownloaded, s.KbDownloaded);
+  PutU16(bytes, MessagesUploaded, s.MessagesUploaded);
+  PutU16(bytes, LastSpeed, s.LastSpeed);
+  PutU32(bytes, LastScanTime, s.LastScanTime);
+  PutU8(bytes, Online, s.Online);
+  PutU8(bytes, Unattended, s.Unattended);
+  PutU8(bytes, ScanUploads, s.ScanUploads);
+  PutU8(bytes, ScanBulletins, s.ScanBulletins);
+  PutU8(bytes, NewsMode, s.NewsMode);
+  PutU8(bytes, WelcomeGoodbye, s.WelcomeGoodbye);
+  PutU8(bytes, ZeroMessagePackets, s.ZeroMessagePackets);
+  PutU8(bytes, OwnMessages, s.OwnMessages);
+  std::copy(s.ScanFlagBits.begin(), s.ScanFlagBits.end(), bytes + ScanFlagBits);
+}
+
+// Conference c: byte c div 4, two bits from bit 2 * (c mod 4); the lower
+// bit weighs 2 and the upper 1.
+ScanFlag GetScanFlag(const UserSettings& settings, int conference) {
+  uint8_t byte = settings.ScanFlagBits[static_cast<size_t>(conference / 4)];
+  int shift = 2 * (conference % 4);
+  int lower = (byte >> shift) & 1;
+  int upper = (byte >> (shift + 1)) & 1;
+  return static_cast<ScanFlag>(2 * lower + upper);
+}
+
+void SetScanFlag(UserSettings& settings, int conference, ScanFlag flag) {
+  uint8_t& byte = settings.ScanFlagBits[static_cast<size_t>(conference / 4)];
+  int shift = 2 * (conference % 4);
+  int value = static_cast<int>(flag) & 3;
+  int lower = (value >> 1) & 1;
+  int upper = value & 1;
+  byte = static_cast<uint8_t>((byte & ~(3 << shift)) | (lower << shift) | (upper << (shift + 1)));
+}
+
+void LoadSettings() {
+  if (!SettingsFileExists()) CreateSettingsFile();
+  DosFile file;
+  NoteFileName(SettingsFileName());
+  DosOpenRecords(file, SettingsFileName(), SettingsRecordSize);
+  CheckIo();
+  UserSettings record;
+  ReadSettingsRecord(file, 0, record);
+  if (record.UserKey != SettingsRevision) {
+    DosClose(file);
+    FatalError("norda.ctl found [" + record.UserKey + "] expected [" + SettingsRevision + "]");
+  }
+  uint32_t count = 0;
+  DosRecordCount(file, count);
+  CheckIo();
+  uint32_t found = 0, lastFree = 0;
+  for (uint32_t recordNo = 1; recordNo < count && found == 0; ++recordNo) {
+    ReadSettingsRecord(file, recordNo, record);
+    if (record.UserKey == Session.UserKey) found = recordNo;
+    else if (record.Online == 0 && record.KbDownloaded == 0) lastFree = recordNo;
+  }
+  if (found == 0) {
+    Session.IsNewUser = true;
+    found = lastFree != 0 ? lastFree : count;
+    record = DefaultSettings(Session.UserKey);
+  }
+  Session.SettingsRecordNo = static_cast<uint16_t>(found);
+  record.Online = 1;
+  ++record.CallCount;
+  record.LastSpeed = Session.ConnectSpeed;
+  record.LastCall = NowLastCall();
+  Settings = record;
+  WriteSettingsRecord(file, found, Settings);
+  DosClose(file);
+}
+
+void SaveSettings() {
+  DosFile file;
+  NoteFileName(SettingsFileName());
+  DosOpenRecords(file, SettingsFileName(), SettingsRecordSize);
+  CheckIo();
+  WriteSettingsRecord(file, Session.SettingsRecordNo, Settings);
+  DosClose(file);
+}

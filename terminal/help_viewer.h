@@ -1,0 +1,9 @@
+// The help viewer: one section of NORDA.HLP at a time, a page at a time.
+#pragma once
+
+#include <string>
+
+// Shows the section after the line equal to directive ("$main") up to the
+// next line starting with "$". On return AnswerFirst is "N" when the caller
+// declined a page or broke off.
+void ShowHelp(const std::string& directive);
