@@ -192,9 +192,12 @@ DosDateTime DosUnpackTime(uint32_t packed);
 // ---------------------------------------------------------------- exec, end
 
 // Runs a program named by its DOS path with a command tail; the tail is
-// split at blanks into arguments. statusWord gets the DOS form of the exit
-// status: low byte the exit code, high byte 0 for a normal end.
-// Returns 2 for a missing program, 8 when it could not be started.
+// split at blanks into arguments. The child starts in the current DOS folder
+// with the door's environment, shares the terminal and inherits no file of
+// the door. statusWord gets the DOS form of the exit status: low byte the
+// exit code, high byte 0 for a normal end, 1 when a signal ended it.
+// Returns 2 for a missing program (3 or 15 for its folder or drive, 5 when it
+// may not be run, 11 when it is no program), 8 when it could not be started.
 int DosExec(const std::string& programPath, const std::string& tail, uint16_t& statusWord);
 
 // Sets the sharing retry count (IOCTL 440Bh); always succeeds here.

@@ -37,13 +37,13 @@ std::vector<std::string> SplitTail(const std::string& tail) {
 // errno through the report pipe.
 [[noreturn]] void StartChild(const std::string& program, const std::string& folder,
                              std::vector<char*>& argv, int report) {
-  if (!folder.empty() && chdir(folder.c_str()) != 0) {
-    // The child still runs, in whatever directory the door has.
-  }
+  // A folder that has gone leaves the child in the door's own directory.
+  int moved = folder.empty() ? 0 : chdir(folder.c_str());
+  (void)moved;
   execve(program.c_str(), argv.data(), environ);
   int error = errno;
-  ssize_t ignored = write(report, &error, sizeof error);
-  (void)ignored;
+  ssize_t reported = write(report, &error, sizeof error);
+  (void)reported;
   _exit(127);
 }
 
@@ -52,48 +52,58 @@ uint16_t StatusWord(int status) {
   return EndedByBreak;
 }
 
-}  // namespace
-
-int DosExec(const std::string& programPath, const std::string& tail, uint16_t& statusWord) {
-  statusWord = 0;
+// The host file of a program named by its DOS path.
+int FindProgram(const std::string& programPath, std::string& host) {
   DosHostPath program;
-  if (int error = DosResolvePath(programPath, program)) return DosSetResult(error);
+  if (int error = DosResolvePath(programPath, program)) return error;
   struct stat info;
   if (program.Names.empty() || !program.LastExists || stat(program.Host.c_str(), &info) != 0 ||
       !S_ISREG(info.st_mode)) {
-    return DosSetResult(DosFileNotFound);
+    return DosFileNotFound;
   }
-  std::vector<std::string> words = SplitTail(tail);
+  host = program.Host;
+  return DosOk;
+}
+
+// Starts the child and waits for it. Gives the DOS error when it could not
+// be started.
+int RunChild(std::string program, std::vector<std::string> words, uint16_t& statusWord) {
   std::vector<char*> argv;
-  argv.push_back(program.Host.data());
+  argv.push_back(program.data());
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::string folder = DosCurrentHostFolder();
-
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return DosSetResult(DosNotEnoughMemory);
+  if (pipe2(report, O_CLOEXEC) != 0) return DosNotEnoughMemory;
   fflush(nullptr);
   pid_t child = fork();
-  if (child < 0) {
-    close(report[0]);
-    close(report[1]);
-    return DosSetResult(DosNotEnoughMemory);
-  }
-  if (child == 0) StartChild(program.Host, folder, argv, report[1]);
+  if (child == 0) StartChild(program, folder, argv, report[1]);
   close(report[1]);
   int execError = 0;
-  ssize_t got;
-  do {
-    got = read(report[0], &execError, sizeof execError);
-  } while (got < 0 && errno == EINTR);
+  ssize_t got = 0;
+  if (child > 0) {
+    do {
+      got = read(report[0], &execError, sizeof execError);
+    } while (got < 0 && errno == EINTR);
+  }
   close(report[0]);
+  if (child < 0) return DosNotEnoughMemory;
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   if (got == sizeof execError) {
     int error = DosErrorFromErrno(execError, DosHostAction::File);
-    return DosSetResult(error == DosGeneralFailure ? DosNotEnoughMemory : error);
+    return error == DosGeneralFailure ? DosNotEnoughMemory : error;
   }
   statusWord = StatusWord(status);
-  return DosSetResult(DosOk);
+  return DosOk;
+}
+
+}  // namespace
+
+int DosExec(const std::string& programPath, const std::string& tail, uint16_t& statusWord) {
+  statusWord = 0;
+  std::string program;
+  if (int error = FindProgram(programPath, program)) return DosSetResult(error);
+  return DosSetResult(RunChild(program, SplitTail(tail), statusWord));
 }
