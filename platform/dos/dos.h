@@ -204,14 +204,19 @@ int DosExec(const std::string& programPath, const std::string& tail, uint16_t& s
 int DosSetShareRetry(uint16_t retries, uint16_t pauseCount);
 
 // Handlers run by DosEndProgram, newest first, as the exit-procedure chain.
+// A handler stays in the chain for every later end (a test process may run
+// several) until it is removed; adding it again does nothing.
 void DosAddExitHandler(void (*handler)());
+void DosRemoveExitHandler(void (*handler)());
 
 // What DosEndProgram throws; the program entry (and a test) catches it.
 struct DosProgramEnd {
   int ExitCode;
 };
 
-// Ends the program: runs the exit handlers, then throws DosProgramEnd.
+// Ends the program: runs the exit handlers, then throws DosProgramEnd. A
+// handler that ends the program itself sets the exit code, and the chain
+// goes on with the next handler.
 [[noreturn]] void DosEndProgram(int exitCode);
 
 // ---------------------------------------------------------------- for tests
@@ -231,5 +236,5 @@ void DosFailFileOperation(uint32_t n, int error);
 // File operations done since the program started.
 uint32_t DosFileOperationCount();
 // Forgets the current drives and folders, open searches and test settings,
-// and reads the drive map from the environment again.
+// and reads the drive map from the environment again. The exit handlers stay.
 void DosResetMachine();

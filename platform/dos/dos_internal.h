@@ -26,7 +26,8 @@ struct DosMachineState {
   uint32_t OperationCount = 0;               // file operations done
   uint32_t FailAtOperation = 0;              // operation number that fails; 0 = none
   int FailError = 0;                         // the error it fails with
-  std::vector<void (*)()> ExitHandlers;      // oldest first
+  std::vector<void (*)()> ExitHandlers;      // oldest first; kept by DosResetMachine
+  bool EndingProgram = false;                // DosEndProgram is running the handlers
 };
 
 // The one machine, with the drive map loaded on first use.

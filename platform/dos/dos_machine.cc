@@ -3,6 +3,8 @@
 // settings tests use (fault injection, reset).
 #include <sys/statvfs.h>
 
+#include <algorithm>
+
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 
@@ -39,17 +41,31 @@ uint32_t DosFileOperationCount() { return DosState().OperationCount; }
 
 int DosSetShareRetry(uint16_t, uint16_t) { return DosSetResult(DosOk); }
 
-void DosAddExitHandler(void (*handler)()) { DosState().ExitHandlers.push_back(handler); }
+void DosAddExitHandler(void (*handler)()) {
+  std::vector<void (*)()>& chain = DosState().ExitHandlers;
+  if (std::find(chain.begin(), chain.end(), handler) == chain.end()) chain.push_back(handler);
+}
+
+void DosRemoveExitHandler(void (*handler)()) {
+  std::vector<void (*)()>& chain = DosState().ExitHandlers;
+  chain.erase(std::remove(chain.begin(), chain.end(), handler), chain.end());
+}
 
 void DosEndProgram(int exitCode) {
-  // Each handler leaves the chain before it runs, so a handler that ends the
-  // program again does not run twice.
-  std::vector<void (*)()>& chain = DosState().ExitHandlers;
-  while (!chain.empty()) {
-    void (*handler)() = chain.back();
-    chain.pop_back();
-    handler();
+  DosMachineState& state = DosState();
+  if (state.EndingProgram) throw DosProgramEnd{exitCode};
+  // As with DOS exit procedures, a handler that ends the program again
+  // gives the exit code and the chain goes on with the next handler.
+  state.EndingProgram = true;
+  std::vector<void (*)()> chain = state.ExitHandlers;
+  for (auto handler = chain.rbegin(); handler != chain.rend(); ++handler) {
+    try {
+      (*handler)();
+    } catch (const DosProgramEnd& end) {
+      exitCode = end.ExitCode;
+    }
   }
+  state.EndingProgram = false;
   throw DosProgramEnd{exitCode};
 }
 
@@ -67,7 +83,10 @@ void DosSetTestFreeSpace(int64_t bytes) { DosState().TestFreeSpace = bytes < 0 ?
 
 void DosResetMachine() {
   DosMachineState& state = DosState();
+  // The exit handlers belong to the program's modules, not to the machine.
+  std::vector<void (*)()> handlers = state.ExitHandlers;
   state = DosMachineState{};
+  state.ExitHandlers = handlers;
   DosFileMode = DosModeReadWrite;
   DosLoadMachine(state);
 }

@@ -93,20 +93,43 @@ TEST_F(DosMachineTest, FailsTheChosenFileOperationOnce) {
 }
 
 std::vector<int> HandlerOrder;
+void FirstHandler() { HandlerOrder.push_back(1); }
+void SecondHandler() { HandlerOrder.push_back(2); }
+void EndingHandler() {
+  HandlerOrder.push_back(3);
+  DosEndProgram(7);
+}
+
+int EndCode() {
+  try {
+    DosEndProgram(1);
+  } catch (const DosProgramEnd& end) {
+    return end.ExitCode;
+  }
+  return -1;
+}
 
 TEST_F(DosMachineTest, EndsThroughTheExitHandlersNewestFirst) {
   HandlerOrder.clear();
-  DosAddExitHandler([] { HandlerOrder.push_back(1); });
-  DosAddExitHandler([] { HandlerOrder.push_back(2); });
-  try {
-    DosEndProgram(1);
-    FAIL() << "DosEndProgram returned";
-  } catch (const DosProgramEnd& end) {
-    EXPECT_EQ(end.ExitCode, 1);
-  }
+  DosAddExitHandler(FirstHandler);
+  DosAddExitHandler(SecondHandler);
+  DosAddExitHandler(FirstHandler);  // already in the chain
+  DosResetMachine();                // keeps the chain
+  EXPECT_EQ(EndCode(), 1);
   EXPECT_EQ(HandlerOrder, (std::vector<int>{2, 1}));
-  EXPECT_THROW(DosEndProgram(0), DosProgramEnd);  // the chain has been run
-  EXPECT_EQ(HandlerOrder.size(), 2u);
+
+  // A handler that ends the program again changes the code; the rest still run.
+  DosAddExitHandler(EndingHandler);
+  HandlerOrder.clear();
+  EXPECT_EQ(EndCode(), 7);
+  EXPECT_EQ(HandlerOrder, (std::vector<int>{3, 2, 1}));
+
+  DosRemoveExitHandler(EndingHandler);
+  DosRemoveExitHandler(SecondHandler);
+  DosRemoveExitHandler(FirstHandler);
+  HandlerOrder.clear();
+  EXPECT_EQ(EndCode(), 1);
+  EXPECT_TRUE(HandlerOrder.empty());
 }
 
 TEST_F(DosMachineTest, ReportsFreeSpace) {
