@@ -1,0 +1,256 @@
+// Running one call of the door with its line on a pty or a TCP socket.
+#include "tools/gthost/call.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "tools/gthost/host_config.h"
+#include "tools/gthost/host_files.h"
+#include "tools/gthost/name_hash.h"
+#include "tools/gthost/sample_install.h"
+
+extern char** environ;
+
+namespace gthost {
+
+namespace {
+
+constexpr unsigned char kHangupKey = 0x1D;  // Ctrl-], as in telnet
+constexpr int kLineFd = 3;                  // the socket's number in the door
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
+
+std::vector<std::string> ChildEnvironment(const std::string& root, const std::string& gtPath, unsigned com,
+                                          const std::string& line) {
+  std::vector<std::pair<std::string, std::string>> set = DoorEnvironment(root);
+  for (auto& [name, value] : set)
+    if (name == "GTPATH") value = gtPath;
+  set.push_back({"NORDA_COM" + std::to_string(com), line});
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const auto& s : set) replaced |= entry.rfind(s.first + "=", 0) == 0;
+    if (!replaced) env.push_back(entry);
+  }
+  for (const auto& [name, value] : set) env.push_back(name + "=" + value);
+  return env;
+}
+
+// Starts the door; `setup` runs in the child before exec.
+pid_t StartDoor(const std::string& door, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                int stdinFd, int stdoutFd) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(door.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) Fail("fork");
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    if (stdinFd >= 0) dup2(stdinFd, 0);
+    if (stdoutFd >= 0) dup2(stdoutFd, 1);
+    execve(door.c_str(), argv.data(), envp.data());
+    std::fprintf(stderr, "gthost: cannot start %s: %s\n", door.c_str(), std::strerror(errno));
+    _exit(127);
+  }
+  return pid;
+}
+
+int ExitCodeOf(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// This terminal in raw mode while the call runs, restored afterwards.
+struct RawTerminal {
+  bool active = false;
+  termios saved{};
+  void Enter() {
+    if (!isatty(0) || tcgetattr(0, &saved) != 0) return;
+    termios raw = saved;
+    cfmakeraw(&raw);
+    if (tcsetattr(0, TCSANOW, &raw) == 0) active = true;
+  }
+  void Leave() {
+    if (active) tcsetattr(0, TCSANOW, &saved);
+    active = false;
+  }
+};
+
+int OpenNull(int flags) {
+  const int fd = open("/dev/null", flags | O_CLOEXEC);
+  if (fd < 0) Fail("/dev/null");
+  return fd;
+}
+
+// Moves bytes between this terminal and the pty master until the door ends.
+int JoinPty(int master, pid_t door, bool hangupAtEof) {
+  RawTerminal term;
+  term.Enter();
+  bool inputOpen = true;
+  int status = 0;
+  char buf[4096];
+  for (;;) {
+    if (waitpid(door, &status, WNOHANG) == door) break;
+    pollfd fds[2] = {{master, POLLIN, 0}, {0, static_cast<short>(inputOpen ? POLLIN : 0), 0}};
+    if (poll(fds, inputOpen ? 2 : 1, 20) < 0 && errno != EINTR) break;
+    if (master >= 0 && (fds[0].revents & POLLIN)) {
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) WriteAll(1, buf, static_cast<std::size_t>(n));
+    }
+    if (inputOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
+      const ssize_t n = read(0, buf, sizeof buf);
+      const bool hangupKey = n > 0 && term.active && std::memchr(buf, kHangupKey, static_cast<std::size_t>(n));
+      if (n > 0 && !hangupKey) WriteAll(master, buf, static_cast<std::size_t>(n));
+      if (n <= 0 || hangupKey) {
+        inputOpen = false;
+        if (hangupAtEof || hangupKey) {
+          close(master);
+          master = -1;
+        }
+      }
+    }
+  }
+  // What the door wrote just before it ended.
+  if (master >= 0) {
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    ssize_t n;
+    while ((n = read(master, buf, sizeof buf)) > 0) WriteAll(1, buf, static_cast<std::size_t>(n));
+    close(master);
+  }
+  term.Leave();
+  return ExitCodeOf(status);
+}
+
+int CallOnPty(const std::string& root, const std::string& gtPath, unsigned com, const CallOptions& o,
+              const std::string& door, const std::vector<std::string>& args) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) Fail("pty");
+  const std::string slavePath = ptsname(master);
+  // Held open so that the line stays up while the door closes and reopens its
+  // port around outside programs; raw so nothing is echoed before the door opens it.
+  const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) Fail(slavePath);
+  termios raw{};
+  if (tcgetattr(slave, &raw) == 0) {
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+  }
+  const int in = OpenNull(O_RDONLY);
+  const int out = o.consoleOut.empty() ? OpenNull(O_WRONLY)
+                                       : open(o.consoleOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) Fail(o.consoleOut);
+  const pid_t pid = StartDoor(door, args, ChildEnvironment(root, gtPath, com, slavePath), in, out);
+  close(in);
+  close(out);
+  const int code = JoinPty(master, pid, o.hangupAtEof);
+  close(slave);
+  return code;
+}
+
+int CallOnTcp(const std::string& root, const std::string& gtPath, unsigned com, const CallOptions& o,
+              const std::string& door, const std::vector<std::string>& args) {
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) Fail("socket");
+  const int one = 1;
+  setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(o.tcpPort));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) Fail("bind 127.0.0.1");
+  if (listen(listener, 1) != 0) Fail("listen");
+  socklen_t len = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::fprintf(stderr, "gthost: listening on 127.0.0.1:%u\n", ntohs(addr.sin_port));
+  std::fflush(stderr);
+  int conn;
+  while ((conn = accept(listener, nullptr, nullptr)) < 0 && errno == EINTR) {
+  }
+  if (conn < 0) Fail("accept");
+  close(listener);
+  // The line keeps one number in the door, whatever this process had free.
+  if (conn != kLineFd) {
+    if (dup2(conn, kLineFd) < 0) Fail("dup2");
+    close(conn);
+  }
+  fcntl(kLineFd, F_SETFD, 0);
+  const pid_t pid = StartDoor(door, args, ChildEnvironment(root, gtPath, com, "fd:" + std::to_string(kLineFd)), -1, -1);
+  close(kLineFd);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return ExitCodeOf(status);
+}
+
+}  // namespace
+
+std::string PrepareNodeFolder(const std::string& root, unsigned node) {
+  const GtConfig cfg = ReadGtConfig(root);
+  if (node == 0 || node == cfg.node) return kGtPath;
+  const std::string dosFolder = std::string(kGtPath) + "\\NODE" + std::to_string(node);
+  const std::string from = HostPath(root, kGtPath);
+  const std::string to = HostPath(root, dosFolder);
+  MakeFolders(to);
+  DIR* d = opendir(from.c_str());
+  if (!d) Fail(from);
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    const std::string upper = UpperAscii(name);
+    struct stat st;
+    if (stat(JoinPath(from, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (upper == "GTUSER.BBS" || upper == "GT_TAG.LST" || upper == "GT.CNF") continue;
+    if (std::optional<Bytes> bytes = ReadBytes(JoinPath(from, name))) WriteBytes(JoinPath(to, name), *bytes);
+  }
+  closedir(d);
+  std::vector<std::string> cnf;
+  for (const std::string& line : ReadLines(JoinPath(from, "GT.CNF")))
+    cnf.push_back(UpperAscii(line.substr(0, 2)) == "LN" ? "LN " + std::to_string(node) : line);
+  WriteLines(JoinPath(to, "GT.CNF"), cnf);
+  return dosFolder;
+}
+
+int RunCall(const std::string& rootIn, const CallOptions& o) {
+  const std::string root = AbsolutePath(rootIn);
+  signal(SIGPIPE, SIG_IGN);
+  const std::string gtPath = PrepareNodeFolder(root, o.node);
+  const GtConfig cfg = ReadGtConfig(root, gtPath);
+  if (o.writeDropFile) WriteDropFile(root, gtPath, o.drop);
+  const std::string door = o.door.empty() ? JoinPath(ProgramFolder(), "norda") : o.door;
+  const std::vector<std::string> args = o.doorArgs.empty() ? std::vector<std::string>{"-", "C:"} : o.doorArgs;
+  if (o.tcpPort >= 0) return CallOnTcp(root, gtPath, cfg.comPort, o, door, args);
+  return CallOnPty(root, gtPath, cfg.comPort, o, door, args);
+}
+
+}  // namespace gthost
