@@ -67,7 +67,9 @@ std::string HostToDosPath(const std::string& hostPath);
 
 // An environment variable. PATH, GTPATH and COMSPEC may be written in host
 // form; they come back in DOS form (PATH entries outside every drive dropped,
-// ":" or ";" separated in, ";" separated out).
+// ";" separated out). A value is a host list, ":" or ";" separated, only
+// when it starts with "/" ("C:\BIN" holds a colon); DOS forms come back as
+// written, and the door upper-cases them itself.
 std::string DosGetEnv(const std::string& name);
 
 // A DOS path search: the name in the current folder, then in each folder of
@@ -125,9 +127,12 @@ int DosRewindText(DosFile& file);
 int DosClose(DosFile& file);  // closing a closed file is error 103
 bool DosIsOpen(const DosFile& file);
 
-// By name.
+// By name. A read-only file (attribute 01h, kept as the host owner's write
+// permission) cannot be deleted or opened for writing: 5. Renaming stays on
+// one drive (17 otherwise) and never replaces a file (5).
 int DosDeleteFile(const std::string& path);
 int DosRenameFile(const std::string& from, const std::string& to);
+// Only the read-only bit has a host meaning; the others are accepted.
 int DosSetAttributes(const std::string& path, uint8_t attributes);
 int DosFileSize(const std::string& path, uint32_t& bytes);
 int DosFileTime(const std::string& path, uint32_t& packedTime);
