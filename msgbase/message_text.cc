@@ -1,0 +1,139 @@
+// The packed-text marker search and the per-message text files.
+#include "msgbase/message_text.h"
+
+#include "common/text.h"
+#include "session/door_session.h"
+#include "session/fatal.h"
+#include "terminal/terminal.h"
+
+TextMode CurrentTextMode() { return HasDoorOption('5') ? TextMode::PerMessage : TextMode::Packed; }
+
+uint16_t TextFileNumber(uint16_t m) { return static_cast<uint16_t>((uint32_t{m} + 9) / 10); }
+
+// Message 0 does not exist; it maps to slot 9 of file 0 rather than wrapping.
+uint8_t TextSlot(uint16_t m) { return static_cast<uint8_t>((uint32_t{m} + 9) % 10); }
+
+std::string MessageMarker(uint16_t m) {
+  return std::string(1, MarkerLead) + "SOM" + static_cast<char>('0' + TextSlot(m));
+}
+
+std::string TextFileName(const std::string& boardFolder, TextMode mode, uint16_t m) {
+  uint16_t number = mode == TextMode::Packed ? TextFileNumber(m) : m;
+  return boardFolder + "\\GTMSGS\\" + ZeroPad(IntToText(number), 5) +
+         (mode == TextMode::Packed ? ".MES" : ".MSG");
+}
+
+namespace {
+
+bool IsMarkerLine(const std::string& line) { return !line.empty() && line[0] == MarkerLead; }
+
+// Reads the next line of the open file into line; false at its end. A read
+// failure other than the end is fatal, as for every host file.
+bool NextFileLine(TextReader& reader, std::string& line) {
+  if (DosTextEof(reader.File)) return false;
+  int result = DosReadLine(reader.File, line);
+  if (result == DosDiskReadError) return false;
+  CheckIo();
+  return true;
+}
+
+// Opens the .MES file and stands on its first line; false when it is missing.
+bool OpenPackedFile(TextReader& reader, uint16_t fileNumber, const std::string& path) {
+  NoteFileName(DosFullPath(path));
+  if (DosOpenText(reader.File, path) != DosOk) return false;
+  reader.FileOpen = true;
+  reader.OpenFileNumber = fileNumber;
+  reader.AtEnd = !NextFileLine(reader, reader.CurrentLine);
+  return true;
+}
+
+void ClosePackedFile(TextReader& reader) {
+  if (DosIsOpen(reader.File)) DosClose(reader.File);
+  reader.FileOpen = false;
+  reader.AtEnd = true;
+}
+
+// Back to the top of the open .MES file after a failed search.
+void RewindPackedFile(TextReader& reader, const std::string& path) {
+  uint16_t fileNumber = reader.OpenFileNumber;
+  ClosePackedFile(reader);
+  OpenPackedFile(reader, fileNumber, path);
+}
+
+// From the current line on, looks for the marker; stops early at a marker of
+// a higher slot, since markers follow in ascending slot order.
+bool FindMarker(TextReader& reader) {
+  if (reader.AtEnd) return false;
+  char wanted = reader.Marker[4];
+  while (reader.CurrentLine != reader.Marker) {
+    std::string next;
+    if (!NextFileLine(reader, next)) {
+      reader.AtEnd = true;
+      return false;
+    }
+    reader.CurrentLine = next;
+    if (IsMarkerLine(next) && next.size() >= 5 && next[4] > wanted) return false;
+  }
+  return true;
+}
+
+bool OpenPackedText(TextReader& reader, uint16_t m) {
+  uint16_t fileNumber = TextFileNumber(m);
+  if (!reader.FileOpen || reader.OpenFileNumber != fileNumber) {
+    ClosePackedFile(reader);
+    ShowSpinner();
+    if (!OpenPackedFile(reader, fileNumber, reader.TriedPath)) return false;
+  }
+  if (FindMarker(reader)) return true;
+  RewindPackedFile(reader, reader.TriedPath);
+  return false;
+}
+
+}  // namespace
+
+void StartTextScan(TextReader& reader, const std::string& boardFolder, TextMode mode) {
+  EndTextScan(reader);
+  reader.Mode = mode;
+  reader.BoardFolder = boardFolder;
+  reader.OpenFileNumber = 0;
+  reader.CurrentLine.clear();
+  reader.TriedPath.clear();
+  reader.Marker.clear();
+}
+
+bool OpenText(TextReader& reader, uint16_t m) {
+  reader.TriedPath = TextFileName(reader.BoardFolder, reader.Mode, m);
+  if (reader.Mode == TextMode::Packed) {
+    reader.Marker = MessageMarker(m);
+    return OpenPackedText(reader, m);
+  }
+  reader.Marker.clear();
+  if (DosIsOpen(reader.File)) DosClose(reader.File);
+  NoteFileName(DosFullPath(reader.TriedPath));
+  if (DosOpenText(reader.File, reader.TriedPath) != DosOk) return false;
+  reader.AtEnd = false;
+  return true;
+}
+
+bool ReadTextLine(TextReader& reader, std::string& line) {
+  if (reader.AtEnd || !DosIsOpen(reader.File)) return false;
+  if (!NextFileLine(reader, line)) {
+    reader.AtEnd = true;
+    return false;
+  }
+  if (IsMarkerLine(line)) {
+    reader.CurrentLine = line;
+    return false;
+  }
+  return true;
+}
+
+void CloseText(TextReader& reader) {
+  if (reader.Mode == TextMode::PerMessage && DosIsOpen(reader.File)) DosClose(reader.File);
+}
+
+void EndTextScan(TextReader& reader) {
+  if (DosIsOpen(reader.File)) DosClose(reader.File);
+  reader.FileOpen = false;
+  reader.AtEnd = true;
+}

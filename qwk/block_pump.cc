@@ -1,0 +1,29 @@
+// Packing a message text into 128-byte blocks.
+#include "qwk/block_pump.h"
+
+#include <algorithm>
+
+void StartBlocks(BlockPump& pump, std::function<void(const uint8_t* block)> emit) {
+  pump.Used = 0;
+  pump.Blocks = 0;
+  pump.Emit = std::move(emit);
+}
+
+void PumpBytes(BlockPump& pump, const std::string& bytes) {
+  for (char c : bytes) {
+    if (pump.Used == QwkBlockSize) {
+      pump.Emit(pump.Block.data());
+      ++pump.Blocks;
+      pump.Used = 0;
+    }
+    pump.Block[pump.Used++] = static_cast<uint8_t>(c);
+  }
+}
+
+uint32_t FinishBlocks(BlockPump& pump) {
+  std::fill(pump.Block.begin() + static_cast<std::ptrdiff_t>(pump.Used), pump.Block.end(), ' ');
+  pump.Emit(pump.Block.data());
+  ++pump.Blocks;
+  pump.Used = 0;
+  return pump.Blocks;
+}

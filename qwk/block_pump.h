@@ -1,0 +1,24 @@
+// The text blocks of one message: bytes in, 128-byte blocks out. A block
+// is handed on as soon as a byte would become its 129th; the last block is
+// filled up with blanks, and a text without bytes still gives one block.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "qwk/qwk_header.h"
+
+struct BlockPump {
+  std::array<uint8_t, QwkBlockSize> Block{};  // the block being filled
+  size_t Used = 0;                            // bytes of Block in use
+  uint32_t Blocks = 0;                        // blocks handed on so far
+  std::function<void(const uint8_t* block)> Emit;  // receives each full block
+};
+
+// Starts a message's text with emit as the receiver of its blocks.
+void StartBlocks(BlockPump& pump, std::function<void(const uint8_t* block)> emit);
+void PumpBytes(BlockPump& pump, const std::string& bytes);
+// Pads and hands on the last block; returns the message's text blocks.
+uint32_t FinishBlocks(BlockPump& pump);

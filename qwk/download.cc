@@ -1,0 +1,200 @@
+// The D)ownload command: the choice after an earlier packet, the packet's
+// name, the tagged-file check, the space allowed, the scan and the totals,
+// then the companion files.
+#include "qwk/download.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/text.h"
+#include "platform/dos/dos.h"
+#include "qwk/companion_files.h"
+#include "qwk/download_scan.h"
+#include "qwk/messages_file.h"
+#include "session/door_config.h"
+#include "session/door_session.h"
+#include "session/fatal.h"
+#include "session/leave.h"
+#include "session/log.h"
+#include "store/user_settings.h"
+#include "terminal/terminal.h"
+
+DownloadState Downloads;
+PacketBuild Build;
+
+namespace {
+
+constexpr char SuffixLetters[] = "K0123456789";
+constexpr uint8_t SuffixCount = 11;
+
+std::string Choice(const char* letter, const char* text) {
+  return Ansi.Cyan + letter + Ansi.Yellow + text;
+}
+
+// Asks until S, N or Q; typed-ahead words answer first.
+char AskAboutOfferedPacket() {
+  while (true) {
+    Print(Ansi.LineEnd + Ansi.Bold + Ansi.Yellow + "You have already downloaded a packet.  Download " +
+          Choice("S", ")ame ") + Choice("N", ")ew ") + Choice("Q", ")uit: ") + Ansi.Reset);
+    if (!NextWord()) InputLine();
+    char answer = AnswerFirst();
+    if (answer == 'S' || answer == 'N' || answer == 'Q') return answer;
+  }
+}
+
+// False when the command ends here.
+bool DecideToBuild() {
+  if (!Session.PacketOffered) {
+    Downloads.PacketSuffix = 1;
+    return true;
+  }
+  Downloads.TaggedFilesPending = false;
+  if (!Downloads.LastSendSucceeded) {
+    Print(Ansi.LineEnd + Ansi.Bold + Ansi.Red +
+          "The first download attempt was unsuccessful.  Prepare to receieve packet." + Ansi.Reset +
+          Ansi.LineEnd);
+    ResendPacket();
+    return true;
+  }
+  switch (AskAboutOfferedPacket()) {
+    case 'S':
+      ResendPacket();
+      return false;
+    case 'N':
+      Downloads.PacketSuffix = Downloads.PacketSuffix % SuffixCount + 1;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void DeleteOldPackets() {
+  std::vector<std::string> names;
+  DosSearch search;
+  for (int result = DosFindFirst(Config.BbsId + ".QW?", 0, search); result == DosOk;
+       result = DosFindNext(search)) {
+    names.push_back(search.Name);
+  }
+  for (const std::string& name : names) DosDeleteFile(name);
+}
+
+bool BatchProtocol(char protocol) {
+  return protocol == 'Z' || protocol == 'B' || protocol == 'G' || protocol == 'H';
+}
+
+void CheckTaggedFiles() {
+  Downloads.TaggedFilesPending = false;
+  if (!BatchProtocol(Settings.Protocol) || HasDoorOption('L')) return;
+  DosFile tagged;
+  std::string name = Host.GtPath + "\\GT_TAG.LST";
+  NoteFileName(DosFullPath(name));
+  if (DosOpenText(tagged, name) != DosOk) return;
+  if (!DosTextEof(tagged)) {
+    Print(Ansi.LineEnd + Ansi.Bold + Ansi.Yellow +
+          "The files you tagged will be appended to this packet." + Ansi.Reset + Ansi.LineEnd);
+    Downloads.TaggedFilesPending = true;
+  }
+  DosClose(tagged);
+}
+
+void AllocateDiskSpace() {
+  int64_t free = DosDiskFree(0);
+  uint32_t allocated = free > 0 ? static_cast<uint32_t>(free / 1024 / 2) : 0;
+  Print(Ansi.Bold + Ansi.Yellow + Ansi.LineEnd + "Disk space allocated for messages file: " +
+        Ansi.Cyan + IntToText(allocated) + "K" + Ansi.Reset + Ansi.LineEnd);
+  Build.SizeLimitKb = std::min<uint32_t>(allocated, Settings.MaxPacketKb);
+}
+
+void PrintTotals() {
+  Print(Ansi.LineEnd + Ansi.Bold + Ansi.Yellow + "    Personal: " + Ansi.Cyan +
+        PadLeft(IntToText(Build.PersonalTotal), 4) + Ansi.Yellow + " messages" + Ansi.LineEnd +
+        "Total bagged: " + Ansi.Cyan + PadLeft(IntToText(Build.PacketMessageCount), 4) +
+        Ansi.Yellow + " messages" + Ansi.Reset + Ansi.LineEnd);
+}
+
+// False when no packet is to be made of an empty scan.
+bool AcceptEmptyPacket() {
+  if (Build.PacketMessageCount != 0) return true;
+  Print(Ansi.LineEnd + Ansi.Bold + Ansi.Red +
+        "No new messages are available for downloading at this time." + Ansi.Reset + Ansi.LineEnd);
+  if (!Settings.ZeroMessagePackets) return false;
+  Print(Ansi.LineEnd + Ansi.Bold + Ansi.Yellow +
+        "However, at your request, we are sending a dummy QWK packet." + Ansi.Reset + Ansi.LineEnd);
+  return true;
+}
+
+void AddCompanionFiles() {
+  CompanionFlags = CompanionState{};
+  WriteDoorId();
+  AddWelcome();
+  AddNews();
+  AddGoodbye();
+  Print(Ansi.LineEnd);
+  NewFileScan();
+  BulletinScan();
+  WriteControlDat();
+  WritePointerFile();
+}
+
+void StartBuild() {
+  if (!Downloads.CloserAdded) {
+    AddWorkFileCloser(CloseDownloadFiles);
+    Downloads.CloserAdded = true;
+  }
+  SetNodeStatus("MAKING QWK");
+  Build.LimitShown = false;
+  Session.PacketOffered = false;
+  CleanWorkDirectory();
+  DeleteOldPackets();
+  CheckTaggedFiles();
+  Build.PacketMessageCount = 0;
+  Build.PersonalTotal = 0;
+  AllocateDiskSpace();
+}
+
+}  // namespace
+
+std::string PacketFileName() {
+  uint8_t suffix = Downloads.PacketSuffix >= 1 && Downloads.PacketSuffix <= SuffixCount
+                       ? Downloads.PacketSuffix
+                       : 1;
+  return Config.BbsId + ".QW" + SuffixLetters[suffix - 1];
+}
+
+bool PacketFull() {
+  bool full = OpenPacket.MessageBlocks / 8 >= Build.SizeLimitKb ||
+              Build.PacketMessageCount >= Settings.MaxPerPacket;
+  if (full && !Build.LimitShown) {
+    Print(Ansi.Bold + Ansi.Red + "-> Maximum packet size reached" + Ansi.Reset + Ansi.LineEnd);
+    Build.LimitShown = true;
+  }
+  return full;
+}
+
+void CloseDownloadFiles() {
+  EndTextScan(Build.Text);
+  CloseHeaders(Build.Headers);
+  ClosePacketFiles();
+}
+
+void Download() {
+  LogLine("D)ownload");
+  if (!DecideToBuild()) return;
+  StartBuild();
+  StartMessagesFile();
+  StartPersonalIndex();
+  Build.TableLine = 24;
+  for (int n = 0; n < ConferenceCount; ++n) {
+    if (!ScanConference(n)) return;  // aborted by the caller
+  }
+  PrintTotals();
+  if (Config.NetStatus) {
+    AddNetStatus();
+  } else {
+    CloseMessagesFile();
+  }
+  FinishPersonalIndex();
+  if (!AcceptEmptyPacket()) return;
+  AddCompanionFiles();
+  FinishPacket();
+}

@@ -1,0 +1,132 @@
+// Scanning a conference's board into the packet.
+#include "qwk/download_scan.h"
+
+#include "common/text.h"
+#include "msgbase/header_file.h"
+#include "msgbase/message_text.h"
+#include "qwk/download.h"
+#include "qwk/messages_file.h"
+#include "qwk/want_message.h"
+#include "session/door_config.h"
+#include "session/door_session.h"
+#include "session/leave.h"
+#include "session/log.h"
+#include "store/user_settings.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+constexpr uint16_t TableBottom = 24;
+constexpr uint16_t TableTop = 4;  // rows counted for the head: repeated every 21 rows
+constexpr int RuleWidth = 47;
+
+// What one conference gave.
+struct ConferenceScan {
+  uint16_t Taken = 0;
+  uint16_t Personal = 0;
+  bool AnyRead = false;
+  uint16_t LastNumber = 0;  // number of the last header read
+};
+
+bool IsAbortKey(uint8_t key) {
+  return key == 0x03 || key == 0x0B || key == 0x18 || key == 0x1B || key == ' ';
+}
+
+std::string ConferenceLabel(int n) {
+  const ConferenceEntry& entry = Conferences[n];
+  return Ansi.Reset + Ansi.Bold + PadLeft(IntToText(n), 3) + "  " + entry.NetworkId + "/" +
+         entry.ConferenceName;
+}
+
+const char* FlagText(ScanFlag flag) {
+  switch (flag) {
+    case ScanFlag::You:
+      return "YOU";
+    case ScanFlag::YouAndAll:
+      return "Y/A";
+    default:
+      return "ALL";
+  }
+}
+
+void AbortBuild() {
+  EndTextScan(Build.Text);
+  CloseHeaders(Build.Headers);
+  CloseMessagesFile();
+  CleanWorkDirectory();
+  Print(Ansi.Bold + Ansi.Red + "Download procedure aborted by user." + Ansi.Reset + Ansi.LineEnd);
+}
+
+// False when the caller asked to abort.
+bool ScanMessages(int n, ConferenceScan& scan) {
+  WantRules rules = CurrentWantRules(n);
+  MessageHeader header;
+  while (ReadHeader(Build.Headers, header)) {
+    scan.AnyRead = true;
+    scan.LastNumber = RecordMessageNumber(Build.Headers);
+    if (PollKey() && IsAbortKey(Input.LastPolledKey)) return false;
+    if (WantMessageBy(header, rules)) {
+      ++scan.Taken;
+      ++Build.PacketMessageCount;
+      bool toCaller = AddressedToCaller(header, Session.QwkUserName);
+      if (toCaller) {
+        ++scan.Personal;
+        MarkReceived(Build.Headers, header);
+      }
+      WriteMessage(n, header, toCaller || AddressedToEveryReader(header), Build.PacketMessageCount,
+                   Build.Text);
+    }
+    if (scan.Taken == Settings.MaxPerConference || PacketFull()) break;
+  }
+  return true;
+}
+
+void PrintTableHead() {
+  Print(std::string(" \b") + Ansi.Bold + Ansi.Yellow + Ansi.LineEnd +
+        "Num Net/Conference Flags Remain Personal Bagged" + Ansi.LineEnd + Ansi.Red +
+        RepeatChar(RuleWidth, static_cast<char>(0xC4)) + Ansi.Reset + Ansi.LineEnd);
+}
+
+void PrintRow(int n, ScanFlag flag, const ConferenceScan& scan) {
+  const ConferenceEntry& entry = Conferences[n];
+  if (++Build.TableLine > TableBottom) {
+    PrintTableHead();
+    Build.TableLine = TableTop;
+  }
+  Build.PersonalTotal = static_cast<uint16_t>(Build.PersonalTotal + scan.Personal);
+  LogLine("conf [" + entry.NetworkId + "/" + entry.ConferenceName + "] " + IntToText(scan.Taken) +
+          " messages");
+  int remain = static_cast<int>(entry.HighMessage) - static_cast<int>(scan.LastNumber);
+  Print(ConferenceLabel(n) + "  " + FlagText(flag) + PadLeft(IntToText(remain), 8) +
+        PadLeft(IntToText(scan.Personal), 9) + PadLeft(IntToText(scan.Taken), 7) + Ansi.LineEnd);
+}
+
+}  // namespace
+
+bool ScanConference(int n) {
+  ConferenceEntry& entry = Conferences[n];
+  entry.PendingLastRead = entry.LastRead;
+  if (PacketFull() || entry.LastRead >= entry.HighMessage || entry.JoinState != Joined) return true;
+  LoadConferenceFlags(n);
+  ScanFlag flag = GetScanFlag(Settings, n);
+  if (flag == ScanFlag::Not) {
+    Print(ConferenceLabel(n) + "  NOT SCANNED" + Ansi.LineEnd);
+    return true;
+  }
+  if (entry.LastRead < entry.BaseNumber) entry.LastRead = entry.BaseNumber;
+  OpenHeaders(Build.Headers, n);
+  SeekMessage(Build.Headers, static_cast<uint16_t>(entry.LastRead + 1));
+  StartTextScan(Build.Text, entry.BoardFolder, CurrentTextMode());
+  StartIndex(n);
+  ConferenceScan scan;
+  if (!ScanMessages(n, scan)) {
+    AbortBuild();
+    return false;
+  }
+  CloseHeaders(Build.Headers);
+  EndTextScan(Build.Text);
+  FinishIndex();
+  if (scan.AnyRead) entry.PendingLastRead = scan.LastNumber;
+  if (scan.Taken > 0) PrintRow(n, flag, scan);
+  return true;
+}

@@ -1,0 +1,66 @@
+// The selection rule of the message scan.
+#include "qwk/want_message.h"
+
+#include "common/text.h"
+#include "session/door_config.h"
+#include "session/door_session.h"
+
+namespace {
+constexpr size_t QwkNameWidth = 25;
+
+bool ByScanFlag(const MessageHeader& header, const WantRules& rules) {
+  std::string to = QwkTo(header);
+  std::string from = CutText(header.From, QwkNameWidth);
+  bool toCaller = to == rules.UserName || AddressedToEveryReader(header);
+  switch (rules.Flag) {
+    case ScanFlag::All:
+      if (header.Privacy != PrivacyPrivate) return true;
+      return rules.IsSysop || (rules.NetStatusHere && rules.OptionI) || toCaller ||
+             from == rules.UserName;
+    case ScanFlag::You:
+      return toCaller;
+    case ScanFlag::YouAndAll:
+      return toCaller || to == "All";
+    case ScanFlag::Not:
+      return false;
+  }
+  return false;
+}
+}  // namespace
+
+std::string QwkTo(const MessageHeader& header) { return CutText(header.To, QwkNameWidth); }
+
+bool AddressedToCaller(const MessageHeader& header, const std::string& userName) {
+  return QwkTo(header) == userName;
+}
+
+bool AddressedToEveryReader(const MessageHeader& header) {
+  return !header.To.empty() && header.To[0] == EveryReaderMark;
+}
+
+bool WantMessageBy(const MessageHeader& header, const WantRules& rules) {
+  if (header.Status != 0) return false;
+  if (header.NetmailNet == 0 && header.NetmailNode == rules.NameHash) return false;
+  if (header.ReplyLink3 == rules.NameHash) return false;
+  if (!ByScanFlag(header, rules)) return false;
+  if (rules.OptionT && header.NetmailNet != 0) return false;
+  if (CutText(header.From, QwkNameWidth) == rules.UserName && !rules.OwnMessages) return false;
+  return true;
+}
+
+WantRules CurrentWantRules(int conference) {
+  WantRules rules;
+  rules.UserName = Session.QwkUserName;
+  rules.NameHash = Session.NameHash;
+  rules.Flag = GetScanFlag(Settings, conference);
+  rules.IsSysop = Session.IsSysop;
+  rules.NetStatusHere = ConferenceHere.NetStatusHere;
+  rules.OptionI = HasDoorOption('I');
+  rules.OptionT = HasDoorOption('T');
+  rules.OwnMessages = Settings.OwnMessages != 0;
+  return rules;
+}
+
+bool WantMessage(const MessageHeader& header, int conference) {
+  return WantMessageBy(header, CurrentWantRules(conference));
+}
