@@ -1,14 +1,316 @@
 // Tests of the host stand-in's writers: the name hash, the probe sequence, the
-// record layouts and the packed message texts.
+// record layouts, the packed message texts and the sample as a whole.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "tools/gthost/board_writer.h"
+#include "tools/gthost/drop_file.h"
 #include "tools/gthost/hash_index.h"
+#include "tools/gthost/host_config.h"
+#include "tools/gthost/host_files.h"
+#include "tools/gthost/host_records.h"
+#include "tools/gthost/host_users.h"
 #include "tools/gthost/name_hash.h"
+#include "tools/gthost/sample_install.h"
 
 namespace gthost {
 namespace {
 
-TEST(NameHash, CheckValue) { EXPECT_EQ(Crc16Xmodem("123456789"), 0x31C3); }
+std::vector<std::string>& MadeFolders() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+
+// The samples are removed when the test program ends.
+struct RemoveSamples : testing::Environment {
+  void TearDown() override {
+    for (const std::string& f : MadeFolders()) std::filesystem::remove_all(f);
+  }
+};
+const testing::Environment* const kRemoveSamples = testing::AddGlobalTestEnvironment(new RemoveSamples);
+
+std::string NewTempFolder() {
+  std::string pattern = testing::TempDir() + "gthost_XXXXXX";
+  char* made = mkdtemp(pattern.data());
+  EXPECT_NE(made, nullptr);
+  MadeFolders().push_back(pattern);
+  return pattern;
+}
+
+// Every regular file under `folder`, by path relative to it.
+void CollectFiles(const std::string& folder, const std::string& rel, std::map<std::string, Bytes>& out) {
+  DIR* d = opendir(folder.c_str());
+  ASSERT_NE(d, nullptr) << folder;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = JoinPath(folder, name);
+    struct stat st;
+    lstat(path.c_str(), &st);
+    if (S_ISDIR(st.st_mode)) CollectFiles(path, rel + name + "/", out);
+    else if (S_ISREG(st.st_mode)) out[rel + name] = *ReadBytes(path);
+  }
+  closedir(d);
+}
+
+struct Sample {
+  std::string root;
+  MakeOptions options;
+};
+
+const Sample& SharedSample() {
+  static Sample s = [] {
+    Sample made;
+    made.root = NewTempFolder();
+    made.options.drop.start = "9:05";
+    MakeSample(made.root, made.options);
+    return made;
+  }();
+  return s;
+}
+
+Bytes FileOf(const std::string& dosPath) {
+  std::optional<Bytes> b = ReadBytes(HostPath(SharedSample().root, dosPath));
+  EXPECT_TRUE(b.has_value()) << dosPath;
+  return b.value_or(Bytes{});
+}
+
+TEST(NameHash, CheckValueAndUpperCasing) {
+  EXPECT_EQ(Crc16Xmodem("123456789"), 0x31C3);
+  EXPECT_EQ(Crc16Xmodem(""), 0);
+  EXPECT_EQ(HostNameHash("john doe"), HostNameHash("JOHN DOE"));
+  EXPECT_EQ(HostNameHash("JOHN DOE"), 31371);
+}
+
+TEST(HashIndex, ProbeSequenceStartsAndSteps) {
+  // 128 records: 127 slots. 50288 = 395 * 127 + 123; step (50288 div 256) mod 127 = 69.
+  const std::vector<unsigned> seq = ProbeSequence(50288, 128);
+  ASSERT_EQ(seq.size(), 127u);
+  EXPECT_EQ(seq[0], 123u);
+  EXPECT_EQ(seq[1], (123u + 69u) % 127u);
+  // A hash below 256 steps by 1; an index of one record has no slot.
+  EXPECT_EQ(ProbeSequence(5, 10), (std::vector<unsigned>{5, 6, 7, 8, 0, 1, 2, 3, 4}));
+  EXPECT_TRUE(ProbeSequence(5, 1).empty());
+}
+
+TEST(HashIndex, CollidingNamesFollowTheProbeSequence) {
+  const Sample& s = SharedSample();
+  ASSERT_EQ(HostNameHash("TWIN ACQ"), HostNameHash("TWIN PAA"));
+  const std::string home = SampleHomeDir(s.options);
+  std::optional<FoundUser> first = FindHostUser(s.root, home, "TWIN ACQ");
+  std::optional<FoundUser> second = FindHostUser(s.root, home, "twin paa");
+  ASSERT_TRUE(first && second);
+  const std::vector<unsigned> seq = ProbeSequence(HostNameHash("TWIN PAA"), kUserIndexRecords);
+  EXPECT_EQ(first->slot, seq[0]);
+  EXPECT_EQ(second->slot, seq[1]);
+  EXPECT_EQ(second->user.name, "TWIN PAA");
+  EXPECT_EQ(second->record, 7u);
+  EXPECT_FALSE(FindHostUser(s.root, home, "NOBODY HERE"));
+
+  // The file base holds a colliding pair of file names too.
+  ASSERT_EQ(HostNameHash("ACQ.ZIP"), HostNameHash("PAA.ZIP"));
+  const Bytes idx = FileOf(home + "\\FILES.IDX");
+  const std::vector<unsigned> fseq = ProbeSequence(HostNameHash("PAA.ZIP"), IndexRecordCount(idx));
+  EXPECT_EQ(ReadSlot(idx, fseq[0]).hash, HostNameHash("ACQ.ZIP"));
+  EXPECT_EQ(ReadSlot(idx, fseq[1]).hash, HostNameHash("PAA.ZIP"));
+}
+
+TEST(HashIndex, MemberSearchSkipsPassSlotsAndReportsGoneOnes) {
+  Bytes idx = MakeEmptyIndex(11);
+  const unsigned h = 0x0307;  // 775 mod 10 = 5: first slot 5; step 3
+  WriteSlot(idx, 5, IndexSlot{0, 1, h, 9});  // pass byte: search goes on
+  WriteSlot(idx, 8, IndexSlot{1, 0, h, 4});  // gone entry of the same hash
+  EXPECT_EQ(FindMemberSlot(idx, h), 8);
+  EXPECT_EQ(InsertKey(idx, h, 2), 1);  // 5 and 8 are taken, (8 + 3) mod 10 = 1
+}
+
+TEST(Records, SizesOfTheSampleFiles) {
+  const Sample& s = SharedSample();
+  const std::string home = SampleHomeDir(s.options);
+  const std::vector<std::pair<std::string, std::size_t>> cases = {
+      {home + "\\USER.CTL", 8 * kUserRecordSize},
+      {home + "\\USER.IDX", kUserIndexRecords * 6},
+      {home + "\\PID_FILE.BBS", 5 * kPidRecordSize},
+      {home + "\\FILES.CTL", 7 * kFileRecordSize},
+      {"C:\\GT\\MSG\\MAIN\\MESSAGE.CTL", 31 * kMessageRecordSize},
+      {"C:\\GT\\MSG\\MAIN\\USER_MSG.CTL", 7 * kUserMsgRecordSize},
+      {"C:\\GT\\MSG\\MAIN\\USER_MSG.IDX", kBoardIndexRecords * 6},
+      {"C:\\GT\\MSG\\BIG\\MESSAGE.CTL", 3001 * kMessageRecordSize},
+      {"C:\\GT\\MSG\\EMPTY\\MESSAGE.CTL", 1 * kMessageRecordSize},
+  };
+  for (const auto& [path, size] : cases) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(FileOf(path).size(), size);
+  }
+  EXPECT_FALSE(FileExists(HostPath(s.root, "C:\\GT\\MSG\\CTLONLY\\USER_MSG.IDX")));
+  EXPECT_TRUE(FileExists(HostPath(s.root, "C:\\GT\\MSG\\CTLONLY\\USER_MSG.CTL")));
+}
+
+TEST(Records, MessageHeaderFieldsAtTheirOffsets) {
+  const Bytes ctl = FileOf("C:\\GT\\MSG\\HIGHBASE\\MESSAGE.CTL");
+  EXPECT_EQ(Get16(ctl, 1), 65500u);  // base number in the control record
+  const Bytes last(ctl.end() - 128, ctl.end());
+  EXPECT_EQ(Get16(last, 1), 65535u);
+  EXPECT_EQ(ctl.size() / 128 + 65500 - 1, 65535u);  // high message
+
+  MessageHeader h;
+  h.status = 1;
+  h.number = 0x1234;
+  h.from = "ABCDEFGHIJKLMNOPQRSTUVWXYZ12345";  // 31 characters: no NUL
+  h.to = "\x15";
+  h.date = " 6-15-94";
+  h.time = " 9:05";
+  h.netmailNet = 200;
+  h.netmailNode = 5;
+  h.privacy = 1;
+  h.flags = 0x11;
+  h.replyLink3 = 0xBEEF;
+  h.replyTo = 7;
+  const Bytes b = EncodeMessage(h);
+  EXPECT_EQ(b[0], 1);
+  EXPECT_EQ(b[1], 0x34);
+  EXPECT_EQ(b[2], 0x12);
+  EXPECT_EQ(b[33], '5');
+  EXPECT_EQ(b[34], 0x15);
+  EXPECT_EQ(b[35], 0);
+  EXPECT_EQ(std::string(b.begin() + 96, b.begin() + 105), std::string(" 6-15-94\0", 9));
+  EXPECT_EQ(Get16(b, 105), 200u);
+  EXPECT_EQ(std::string(b.begin() + 107, b.begin() + 113), std::string(" 9:05\0", 6));
+  EXPECT_EQ(Get16(b, 116), 5u);
+  EXPECT_EQ(b[118], 1);
+  EXPECT_EQ(b[119], 0x11);
+  EXPECT_EQ(Get16(b, 124), 0xBEEFu);
+  EXPECT_EQ(Get16(b, 126), 7u);
+  EXPECT_EQ(DecodeMessage(b).from, h.from);
+}
+
+TEST(Records, MemberRecordsAndBoardIndexHeader) {
+  const Bytes ctl = FileOf("C:\\GT\\MSG\\INTLCHAT\\USER_MSG.CTL");
+  const Bytes idx = FileOf("C:\\GT\\MSG\\INTLCHAT\\USER_MSG.IDX");
+  EXPECT_EQ(Get16(idx, kIndexHeaderLastRecord), 2u);
+  const BoardMember john = DecodeMember(Bytes(ctl.begin() + 32, ctl.begin() + 48));  // JOHN DOE left the board
+  EXPECT_EQ(john.free, 1u);
+  EXPECT_EQ(john.userNumber, 2u);
+  EXPECT_EQ(john.hash, HostNameHash("JOHN DOE"));
+  const int slot = FindMemberSlot(idx, HostNameHash("JOHN DOE"));
+  ASSERT_GE(slot, 0);
+  EXPECT_EQ(ReadSlot(idx, static_cast<unsigned>(slot)).gone, 1u);
+  EXPECT_EQ(ReadSlot(idx, static_cast<unsigned>(slot)).record, 2u);
+}
+
+TEST(PackedText, MarkersInSlotOrderWithGaps) {
+  // MAIN messages 11..20 are file 00002; the text of 14 (slot 3) is missing.
+  std::string text;
+  for (std::uint8_t c : FileOf("C:\\GT\\MSG\\MAIN\\GTMSGS\\00002.MES")) text += static_cast<char>(c);
+  std::size_t last = 0;
+  for (int slot = 0; slot < 10; ++slot) {
+    const std::string marker = std::string("\x18SOM") + static_cast<char>('0' + slot) + "\r\n";
+    const std::size_t at = text.find(marker);
+    if (slot == 3) {
+      EXPECT_EQ(at, std::string::npos);
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << slot;
+    EXPECT_TRUE(at == 0 || text.compare(at - 2, 2, "\r\n") == 0);
+    EXPECT_GE(at, last);
+    last = at;
+  }
+  EXPECT_EQ(text.rfind("\r\n"), text.size() - 2);
+
+  // An empty text is its marker alone, followed by the next marker.
+  std::string first;
+  for (std::uint8_t c : FileOf("C:\\GT\\MSG\\MAIN\\GTMSGS\\00001.MES")) first += static_cast<char>(c);
+  EXPECT_NE(first.find("\x18SOM8\r\n\x18SOM9\r\n"), std::string::npos);
+  // Message 65535 is file 6554, slot 4; the ten missing texts of DAMAGED take their file with them.
+  EXPECT_EQ(PackedTextName(65535), "GTMSGS\\06554.MES");
+  EXPECT_EQ(PackedMarker(65535), "\x18SOM4");
+  EXPECT_TRUE(FileExists(HostPath(SharedSample().root, "C:\\GT\\MSG\\HIGHBASE\\GTMSGS\\06554.MES")));
+  EXPECT_FALSE(FileExists(HostPath(SharedSample().root, "C:\\GT\\MSG\\DAMAGED\\GTMSGS\\00001.MES")));
+  EXPECT_FALSE(FileExists(HostPath(SharedSample().root, "C:\\GT\\MSG\\DAMAGED\\GTMSGS\\00005.MSG")));
+  EXPECT_TRUE(FileExists(HostPath(SharedSample().root, "C:\\GT\\MSG\\DAMAGED\\GTMSGS\\00011.MSG")));
+}
+
+TEST(Configuration, ConferenceLinesReadBackWithTheirColumns) {
+  const Sample& s = SharedSample();
+  for (const std::string& line : ReadLines(HostPath(s.root, "C:\\GT\\NORDA.CNF"))) {
+    if (line.size() < 24 || line[2] == '=' || line[0] == ';' || line[0] == '-') continue;
+    SCOPED_TRACE(line);
+    EXPECT_EQ(line[4], '|');
+    EXPECT_EQ(line[8], '|');
+    EXPECT_EQ(line[21], '|');
+    EXPECT_NE(line.back(), ' ');
+  }
+  std::map<unsigned, ConferenceLine> byNumber;
+  for (const ConferenceLine& c : ReadConferences(s.root)) byNumber[c.number] = c;
+  EXPECT_EQ(byNumber.at(11).net, "FN");
+  EXPECT_EQ(byNumber.at(11).folder, "C:\\GT\\MSG\\FIDONET");
+  EXPECT_EQ(byNumber.at(11).flags, "N");
+  EXPECT_EQ(byNumber.at(509).name, "LASTCONF");
+  const GtConfig cfg = ReadGtConfig(s.root);
+  EXPECT_EQ(cfg.keys.size(), 12u);  // the eleven keys and one the door ignores
+  EXPECT_EQ(cfg.homeDir, "C:\\GT\\LINES");
+  EXPECT_EQ(cfg.keys.at("MP"), byNumber.at(0).folder);
+  EXPECT_EQ(cfg.keys.at("SM"), byNumber.at(1).folder);
+}
+
+TEST(DropFile, LineAndTimeBankItem) {
+  DropFileOptions d;
+  d.start = "9:05";
+  EXPECT_EQ(DropFileLine(d), "1 JOHN DOE ZZ 38400,14400 ANSI 1 60 90 9:05");
+  d.name = "SYSOP";
+  d.speed = "LOCAL";
+  d.ansi = false;
+  d.flags = "SY" + TimeBankItem(1, 2, 3, 4, 50, 60);
+  const std::string item = TimeBankItem(1, 2, 3, 4, 50, 60);
+  ASSERT_EQ(item.size(), 31u);
+  EXPECT_EQ(item.substr(9, 2), "01");
+  EXPECT_EQ(item.substr(12, 2), "02");
+  EXPECT_EQ(item.substr(15, 2), "03");
+  EXPECT_EQ(item.substr(18, 2), "04");
+  EXPECT_EQ(item[23], ':');
+  EXPECT_EQ(item.substr(24, 3), "050");
+  EXPECT_EQ(item.substr(28, 3), "060");
+  EXPECT_EQ(DropFileLine(d), "1 SYSOP ; SY" + item + " LOCAL TTY 1 60 90 9:05");
+}
+
+TEST(Sample, SameOptionsWriteTheSameFiles) {
+  const Sample& s = SharedSample();
+  const std::string again = NewTempFolder();
+  MakeSample(again, s.options);
+  std::map<std::string, Bytes> a, b;
+  CollectFiles(s.root, "", a);
+  CollectFiles(again, "", b);
+  ASSERT_GT(a.size(), 3000u);
+  EXPECT_TRUE(a == b);
+  struct stat st;
+  ASSERT_EQ(stat(HostPath(again, "C:\\GT\\BULLETIN\\7").c_str(), &st), 0);
+  const time_t newTime = st.st_mtime;
+  ASSERT_EQ(stat(HostPath(again, "C:\\GT\\BULLETIN\\1").c_str(), &st), 0);
+  EXPECT_LT(st.st_mtime, newTime);
+}
+
+TEST(Sample, SingleLineKeepsControlFilesInTheGtFolder) {
+  const std::string root = NewTempFolder();
+  MakeOptions o;
+  o.singleLine = true;
+  o.textMode = TextMode::PerMessage;
+  o.boards.bigBoardMessages = 20;
+  MakeSample(root, o);
+  EXPECT_EQ(ReadGtConfig(root).keys.count("LR"), 0u);
+  EXPECT_TRUE(FindHostUser(root, "C:\\GT", "JOHN DOE"));
+  EXPECT_TRUE(FileExists(HostPath(root, "C:\\GT\\NORDA.HLP")));
+  EXPECT_FALSE(FileExists(HostPath(root, "C:\\GT\\PID_FILE.BBS")));
+  EXPECT_FALSE(FileExists(HostPath(root, "C:\\GT\\MSG\\MAIN\\GTMSGS\\00001.MES")));
+  EXPECT_TRUE(FileExists(HostPath(root, "C:\\GT\\MSG\\MAIN\\GTMSGS\\00001.MSG")));
+  for (const char* program : {"PKZIP.EXE", "PKUNZIP.EXE", "ARJ.EXE", "LHA.EXE", "DSZ.COM", "COMMAND.COM"})
+    EXPECT_EQ(access(HostPath(root, std::string("C:\\BIN\\") + program).c_str(), X_OK), 0) << program;
+}
 
 }  // namespace
 }  // namespace gthost
