@@ -1,0 +1,186 @@
+// Whole runs of the door on a sample host: the command line, the
+// environment, a local session from start-up to leaving, and bad input
+// files that must end the door through its fatal path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/program_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> LocalJohn = {"-", "C:", "XXL-JOHN", "DOE", "X"};
+
+std::string LogOf(const SampleHost& host) { return ReadHostFile(SamplePath(host, "GT/LOGS/NORDA1.LOG")); }
+std::string GtLogOf(const SampleHost& host) { return ReadHostFile(SamplePath(host, "GT/LOGS/GT.LOG")); }
+std::string PidFile(const SampleHost& host) { return ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS")); }
+
+// The caller's NORDA.CTL record, or "" when there is none.
+std::string SettingsRecordOf(const std::string& file, const std::string& key) {
+  for (size_t at = 220; at + 220 <= file.size(); at += 220) {
+    if (file.substr(at + 2, static_cast<uint8_t>(file[at + 1])) == key) return file.substr(at, 220);
+  }
+  return "";
+}
+
+// A NORDA.CNF conference line with its columns in place.
+std::string ConfLine(const std::string& number, char level, const std::string& name, const std::string& rest) {
+  std::string padded = std::string(3 - number.size(), ' ') + number;
+  return padded + " | " + level + " | " + (name + std::string(10 - name.size(), ' ')) + " | " + rest + "\r\n";
+}
+
+std::string SeparatorOneColumnOff() {
+  std::string line = ConfLine("7", 'A', "BAD", "C:\\GT\\MSG\\MAIN");
+  line.erase(20, 1);  // the third separator moves to column 21
+  return line;
+}
+
+}  // namespace
+
+TEST(DoorCommandLine, WrongParameterCountsAreFatal) {
+  SampleHost host = MakeSampleHost();
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-"}, {"-", "C:", "XXL-JOHN"}, {"-", "C:", "XXL-JOHN", "DOE"}}) {
+    SCOPED_TRACE(args.size());
+    DoorRun run = RunDoor(host, args);
+    EXPECT_EQ(run.Result.ExitCode, 0);
+    EXPECT_NE(run.Screen.find("fatal error: consult documentation for command line parameters"), std::string::npos)
+        << run.Screen;
+    EXPECT_NE(LogOf(host).find("fatal error: consult documentation for command line parameters"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(SamplePath(host, "NORDA1.WRK")));
+}
+
+TEST(DoorCommandLine, MissingPathOrGtPathOnlyShowsItsMessage) {
+  SampleHost host = MakeSampleHost();
+  struct Case {
+    const char* variable;
+    const char* message;
+  } cases[] = {{"PATH", "DOS PATH environment variable not set."},
+               {"GTPATH", "GTPATH environment variable not set."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    DoorRun run = RunDoor(host, LocalJohn, "G\r", {{c.variable, ""}});
+    EXPECT_EQ(run.Result.ExitCode, 0);
+    EXPECT_NE(run.Screen.find(c.message), std::string::npos) << run.Screen;
+    EXPECT_FALSE(fs::exists(SamplePath(host, "GT/LOGS/NORDA1.LOG")));
+    EXPECT_FALSE(fs::exists(SamplePath(host, "GT/LINES/NORDA.CTL")));
+  }
+}
+
+TEST(LocalSession, FirstCallCreatesTheFilesAndLeavesCleanly) {
+  SampleHost host = MakeSampleHost();
+  std::string pidBefore = PidFile(host);
+  DoorRun run = RunDoor(host, LocalJohn, "V\rG\r");
+  ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Output;
+  EXPECT_NE(run.Screen.find("  Returning to board ..."), std::string::npos) << run.Screen;
+
+  std::string settings = ReadHostFile(SamplePath(host, "GT/LINES/NORDA.CTL"));
+  ASSERT_GE(settings.size(), 440u);
+  EXPECT_EQ(settings.substr(1, 10), std::string("\x09revision5"));
+  std::string john = SettingsRecordOf(settings, "JOHN DOE");
+  ASSERT_FALSE(john.empty());
+  EXPECT_EQ(john[64], 0) << "Online is back to 0";
+
+  std::string log = LogOf(host);
+  EXPECT_NE(log.find("creating ["), std::string::npos);
+  EXPECT_NE(log.find("JOHN DOE~"), std::string::npos);
+  EXPECT_NE(log.find(" [NORDA 1.0]"), std::string::npos);
+  EXPECT_NE(log.find("V)ersion"), std::string::npos);
+  EXPECT_NE(log.find("Q)uit"), std::string::npos);
+  EXPECT_NE(GtLogOf(host).find("   ; LOGOFF VIA NORDA"), std::string::npos);
+  EXPECT_FALSE(fs::exists(SamplePath(host, "NORDA1.WRK")));
+  EXPECT_EQ(PidFile(host), pidBefore);
+}
+
+TEST(LocalSession, SecondCallShowsBannerVersionAndGoodbye) {
+  SampleHost host = MakeSampleHost();
+  RunDoor(host, LocalJohn, "G\r");
+  DoorRun run = RunDoor(host, LocalJohn, "V\rG\r");
+  ASSERT_EQ(run.Result.ExitCode, 0);
+  for (const char* text : {"NORDA 1.0", "Standby, ", "  Time left: ", "Hang loose while I clean up my mess ...",
+                           "  Returning to board ..."}) {
+    EXPECT_NE(run.Screen.find(text), std::string::npos) << text << "\n" << run.Screen;
+  }
+}
+
+TEST(LocalSession, DoorOptionsChangeExitCodeAndLog) {
+  SampleHost host = MakeSampleHost();
+  EXPECT_EQ(RunDoor(host, {"H", "C:", "XXL-JOHN", "DOE", "X"}, "G\r").Result.ExitCode, 1);
+  EXPECT_EQ(RunDoor(host, {"H", "C:", "XXL-JOHN", "DOE", "X"}, "Q\r").Result.ExitCode, 1);
+
+  fs::remove(SamplePath(host, "GT/LOGS/NORDA1.LOG"));
+  EXPECT_EQ(RunDoor(host, {"o", "C:", "XXL-JOHN", "DOE", "X"}, "V\rQ\r").Result.ExitCode, 0);
+  EXPECT_FALSE(fs::exists(SamplePath(host, "GT/LOGS/NORDA1.LOG")));
+
+  std::string gtLogBefore = GtLogOf(host);
+  RunDoor(host, {"P", "C:", "XXL-JOHN", "DOE", "X"}, "V\rG\r");
+  std::string added = GtLogOf(host).substr(gtLogBefore.size());
+  EXPECT_NE(added.find("   ; V)ersion"), std::string::npos) << added;
+  EXPECT_EQ(added.find("LOGOFF VIA NORDA"), std::string::npos);
+  EXPECT_FALSE(fs::exists(SamplePath(host, "GT/LOGS/NORDA1.LOG")));
+}
+
+TEST(DropFileSession, LocalDropFileRunsTheMenu) {
+  SampleHost host = MakeSampleHost();
+  WriteHostFile(SamplePath(host, "GT/GTUSER.BBS"), "XX JOHN DOE ZZ LOCAL ANSI X 60 90 9:05\r\n");
+  DoorRun run = RunDoor(host, {"-", "C:"}, "V\rG\r");
+  ASSERT_EQ(run.Result.ExitCode, 0) << run.Screen;
+  EXPECT_NE(LogOf(host).find("V)ersion"), std::string::npos);
+}
+
+TEST(DropFileSession, RemoteCallerWithoutUsableLineEndsWithComError) {
+  SampleHost host = MakeSampleHost();
+  WriteHostFile(SamplePath(host, "GT/GTUSER.BBS"), "XX JOHN DOE ZZ 38400,14400 ANSI X 60 90 9:05\r\n");
+  DoorRun run = RunDoor(host, {"-", "C:"}, "G\r", {{"NORDA_COM1", ""}});
+  EXPECT_EQ(run.Result.ExitCode, 0);
+  EXPECT_NE(run.Screen.find("fatal error: cannot open com1 at 38400 (error "), std::string::npos) << run.Screen;
+  EXPECT_FALSE(fs::exists(SamplePath(host, "NORDA1.WRK")));
+}
+
+TEST(BadHostFiles, EachEndsWithItsFatalText) {
+  struct Case {
+    const char* name;
+    const char* file;        // below the sample root
+    std::string contents;    // replaces the file; "" deletes it
+    const char* fatalText;
+  } cases[] = {
+      {"separator off", "GT/NORDA.CNF", SeparatorOneColumnOff(), "not proper format [  7 | A | BAD"},
+      {"number 510", "GT/NORDA.CNF", ConfLine("510", 'A', "BIG", "C:\\GT\\MSG\\MAIN"),
+       "invalid conf number [510 | A | BIG"},
+      {"number twice", "GT/NORDA.CNF",
+       ConfLine("7", 'A', "ONE", "C:\\GT\\MSG\\MAIN") + ConfLine("7", 'A', "TWO", "C:\\GT\\MSG\\SYSOP"),
+       "conf number in use [  7 | A | TWO"},
+      {"no main board", "GT/NORDA.CNF", ConfLine("1", 'A', "SYSOP", "C:\\GT\\MSG\\SYSOP"),
+       "main message base [C:\\GT\\MSG\\MAIN] not specified as conf"},
+      {"no sysop board", "GT/NORDA.CNF", ConfLine("1", 'A', "MAIN", "C:\\GT\\MSG\\MAIN"),
+       "sysop message base [C:\\GT\\MSG\\SYSOP] not specified as conf"},
+      {"other settings format", "GT/LINES/NORDA.CTL", std::string(1, 26) + "\x09revision4" + std::string(209, '\0'),
+       "norda.ctl found [revision4] expected [revision5]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampleHost host = MakeSampleHost();
+    WriteHostFile(SamplePath(host, c.file), c.contents);
+    std::string before = ReadHostFile(SamplePath(host, c.file));
+    DoorRun run = RunDoor(host, LocalJohn, "G\r");
+    EXPECT_EQ(run.Result.ExitCode, 0);
+    EXPECT_NE(run.Screen.find(std::string("fatal error: ") + c.fatalText), std::string::npos) << run.Screen;
+    EXPECT_NE(LogOf(host).find(std::string("fatal error: ") + c.fatalText), std::string::npos);
+    EXPECT_EQ(ReadHostFile(SamplePath(host, c.file)), before);
+    EXPECT_FALSE(fs::exists(SamplePath(host, "NORDA1.WRK")));
+  }
+}
+
+TEST(BadHostFiles, UnknownCallerAndEmptyDropFile) {
+  SampleHost host = MakeSampleHost();
+  DoorRun stranger = RunDoor(host, {"-", "C:", "XXL-NOBODY", "KNOWN", "X"}, "G\r");
+  EXPECT_NE(stranger.Screen.find("fatal error: cannot find hash code ["), std::string::npos) << stranger.Screen;
+  EXPECT_NE(stranger.Screen.find("] in user.ctl"), std::string::npos);
+
+  WriteHostFile(SamplePath(host, "GT/GTUSER.BBS"), "");
+  DoorRun empty = RunDoor(host, {"-", "C:"}, "G\r");
+  EXPECT_NE(empty.Screen.find("fatal error: eof [C:\\GT\\GTUSER.BBS]"), std::string::npos) << empty.Screen;
+}
