@@ -1,0 +1,75 @@
+// The transfer protocols and archivers: the protocol and archive tables,
+// every command line the door hands to an outside program, ShowProtocol,
+// ReceiveFile, CompressPacket and UnpackReply.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A program and the command tail it is run with.
+struct ExternalCommand {
+  std::string Program;  // full DOS path; "" when the program is not there
+  std::string Tail;
+};
+
+// The driver letters set by the last ShowProtocol ("z -m", "x -k").
+extern std::string DriverLetters;
+
+// "Zmodem" for 'Z' etc.; "" for a letter outside the table.
+std::string ProtocolName(char protocol);
+// The letters the driver sends with; "" for H and for unknown letters.
+std::string SendLettersFor(char protocol);
+// True for the protocols that send NORDA.LST (B, Z, G, H).
+bool IsBatchProtocol(char protocol);
+
+// Prints the protocol's name in the colour in force and sets DriverLetters
+// (left as it was for H and for a letter outside the table).
+void ShowProtocol(char protocol);
+
+// The work directory's drive, "C:".
+std::string WorkDrive();
+
+// Send line 1: the driver, with DriverLetters, sending the packet by name
+// (X, Y) or the list NORDA.LST (B, Z, G).
+ExternalCommand DriverSendCommand(char protocol, const std::string& packetName);
+// Send line 2: HS/Link, sending NORDA.LST and taking uploads into the work
+// directory.
+ExternalCommand HsLinkSendCommand();
+// Send line 3: the command interpreter copies the packet to LocalDownloadDir.
+ExternalCommand LocalSendCommand(const std::string& packetName);
+// Receive line 4: the driver, with DriverLetters ("x -k" receives as "c").
+ExternalCommand DriverReceiveCommand(const std::string& fileName);
+// Receive line 5: HS/Link into the work directory.
+ExternalCommand HsLinkReceiveCommand();
+// Receive line 6: a copy from LocalUploadDir.
+ExternalCommand LocalReceiveCommand(const std::string& fileName);
+// Line 7: the archiver for the compression letter; Program "" when the
+// letter is outside the table.
+ExternalCommand CompressCommand(char compression, const std::string& packetName);
+// Line 8: the unpacker for a reply by its first byte; Program "" when that
+// archiver was not found.
+ExternalCommand UnpackCommand(uint8_t firstByte, const std::string& replyName);
+
+// What ReceiveFile found in the work directory afterwards.
+struct ReceivedFile {
+  bool Arrived = false;  // the name was found (status not judged)
+  uint32_t Size = 0;
+};
+
+// Receives BBS ID + extension (".REP", ".PTR") into the work directory with
+// the caller's protocol, or by copy in local mode. LastExitStatus and
+// LastRunSeconds are those of the program that ran.
+ReceivedFile ReceiveFile(const std::string& extension);
+
+// Makes the packet archive from every file of the work directory with the
+// caller's archiver. The caller judges LastExitStatus (0 when nothing ran).
+void CompressPacket(const std::string& packetName);
+
+// Unpacks the reply with the archiver its first byte names. A missing ARJ
+// or LZH archiver is reported and logged; a non-zero status is fatal.
+void UnpackReply(const std::string& replyName);
+
+// Milliseconds the door lets the line settle after a transfer (2000).
+extern int TransferSettleMs;
+// Waits TransferSettleMs.
+void SettleAfterTransfer();

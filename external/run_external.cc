@@ -1,0 +1,81 @@
+// RunExternal: port, screen and timing around one swapped-out child.
+#include "external/run_external.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "external/exec_swap.h"
+#include "platform/dos/dos.h"
+#include "platform/video/video.h"
+#include "session/door_session.h"
+#include "session/fatal.h"
+#include "terminal/serial/serial.h"
+#include "terminal/terminal.h"
+
+uint16_t LastExitStatus = 0;
+double LastRunSeconds = 0;
+
+namespace {
+
+constexpr int StatusRow = 24;
+constexpr int PathCentreColumn = 58;
+
+struct SavedPlace {
+  int Column = 0;  // screen position, 0-based
+  int Row = 0;
+};
+
+// Keeps the cursor and the 4000 bytes of video memory; the bytes go into
+// the door image, so they come back only when the swap-in does.
+SavedPlace SaveLocalScreen() {
+  SavedPlace cursor{Video.CursorColumn, Video.CursorRow};
+  uint16_t segment = VideoSegment();
+  for (uint16_t offset = 0; offset < ScreenSaveBytes; ++offset)
+    Image.ScreenSave[offset] = VideoPeek(segment, offset);
+  return cursor;
+}
+
+void RestoreLocalScreen(const SavedPlace& cursor) {
+  uint16_t segment = VideoSegment();
+  for (uint16_t offset = 0; offset < ScreenSaveBytes; ++offset)
+    VideoPoke(segment, offset, Image.ScreenSave[offset]);
+  ConsoleWindow(1, 1, ScreenColumns, ScreenRows - 1);
+  ConsoleGotoXY(cursor.Column + 1, cursor.Row + 1);
+}
+
+// The whole screen for the child, with a status row naming the program.
+void ShowChildScreen(const std::string& path) {
+  ConsoleWindow(1, 1, ScreenColumns, ScreenRows);
+  ConsoleClearWindow();
+  WriteStatus(0, StatusRow, StatusAttribute,
+              RepeatChar(37, ' ') + static_cast<char>(0xB3) + RepeatChar(42, ' '));
+  WriteStatus(1, StatusRow, StatusAttribute, CutText(Session.UserName + "~" + Session.UserInfo, 36));
+  int column = std::max(0, PathCentreColumn - static_cast<int>(path.size() / 2));
+  WriteStatus(column, StatusRow, StatusAttribute, CutText(path, ScreenColumns - column));
+  ConsoleWriteText("Swapping out " + SwapNotice + " ...\r\n");
+}
+
+}  // namespace
+
+void RunExternal(const std::string& path, const std::string& tail) {
+  Print(Ansi.Reset);
+  if (!Session.LocalMode) ClosePort(Session.ComPort, false);  // DTR and RTS stay up
+  SavedPlace cursor = SaveLocalScreen();
+  ShowChildScreen(path);
+  VideoFlush();
+  VideoSuspend();
+
+  double start = SecondsOfDay();
+  uint16_t result = SwapAndExec(path, tail);
+  LastRunSeconds = SecondsOfDay() - start;
+  LastExitStatus = ChildExitStatus();
+
+  VideoResume();
+  RestoreLocalScreen(cursor);
+  if (Session.LineOpen) OpenPort(Session.ComPort, Session.PortSpeed, 8, 1, 'N');
+  if (result != 0) FatalError(IntToText(result) + " on exec(" + path + ")");
+  NoteFileName(Session.WorkDirectory);
+  DosChangeDir(Session.WorkDirectory);
+  CheckIo();
+  ForceStatusRefresh();
+}

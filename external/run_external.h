@@ -1,0 +1,16 @@
+// RunExternal: the one way the door starts an outside program. It hands the
+// serial port to the child, keeps the local screen, times the child and
+// keeps its exit status; a child that cannot be started is fatal.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The exit status word of the last child (low byte its exit code, high
+// byte how it ended) and its run time in seconds.
+extern uint16_t LastExitStatus;
+extern double LastRunSeconds;
+
+// Runs the program (a full DOS path, or ComSpec) with the command tail,
+// both up to 255 characters, and comes back to the work directory.
+void RunExternal(const std::string& path, const std::string& tail);
