@@ -177,15 +177,15 @@ void CloseDownloadFiles() {
   ClosePacketFiles();
 }
 
-void Download() {
+bool BuildPacket() {
   LogLine("D)ownload");
-  if (!DecideToBuild()) return;
+  if (!DecideToBuild()) return false;
   StartBuild();
   StartMessagesFile();
   StartPersonalIndex();
   Build.TableLine = 24;
   for (int n = 0; n < ConferenceCount; ++n) {
-    if (!ScanConference(n)) return;  // aborted by the caller
+    if (!ScanConference(n)) return false;  // aborted by the caller
   }
   PrintTotals();
   if (Config.NetStatus) {
@@ -194,7 +194,11 @@ void Download() {
     CloseMessagesFile();
   }
   FinishPersonalIndex();
-  if (!AcceptEmptyPacket()) return;
+  if (!AcceptEmptyPacket()) return false;
   AddCompanionFiles();
-  FinishPacket();
+  return true;
+}
+
+void Download() {
+  if (BuildPacket()) FinishPacket();
 }

@@ -34,8 +34,14 @@ extern PacketBuild Build;
 // BBS ID + ".QW" + the suffix letter: "NORDA.QWK", "NORDA.QW0".
 std::string PacketFileName();
 
-// The command, from the main menu's D and the prepack run.
+// The command, from the main menu's D and the prepack run: BuildPacket,
+// then FinishPacket when a packet is ready.
 void Download();
+
+// Steps up to the pointer file: true when the packet's files are complete
+// in the work folder; false when the command ends without a new packet (Q,
+// S, an abort, no messages without a dummy packet).
+bool BuildPacket();
 
 // True when MESSAGES.DAT has reached the size limit or the packet the
 // message limit; prints the notice the first time in a build.

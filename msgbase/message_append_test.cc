@@ -1,0 +1,151 @@
+// Posting into a board: new numbers from the file's size, the text in
+// either storage mode, reply links, and the received mark.
+#include "msgbase/message_append.h"
+
+#include <gtest/gtest.h>
+
+#include "msgbase/header_file.h"
+#include "msgbase/message_text.h"
+#include "platform/dos/dos_test_fixture.h"
+#include "session/door_config.h"
+#include "session/door_session.h"
+
+namespace {
+
+// A board at C:\B numbered from base with count messages.
+class BoardTest : public DosDrivesTest {
+ protected:
+  void SetUp() override {
+    DosDrivesTest::SetUp();
+    ResetSessionRecords();
+    ClearConferenceTable();
+  }
+
+  void MakeBoard(uint16_t base, int count) {
+    std::string file(MessageHeaderSize * (count + 1), '\0');
+    file[1] = static_cast<char>(base & 0xFF);
+    file[2] = static_cast<char>(base >> 8);
+    for (int k = 1; k <= count; ++k) {
+      uint16_t number = static_cast<uint16_t>(base + k);
+      file[MessageHeaderSize * k + 1] = static_cast<char>(number & 0xFF);
+      file[MessageHeaderSize * k + 2] = static_cast<char>(number >> 8);
+      file[MessageHeaderSize * k + 100] = 'z';  // a host byte in the Date field's tail
+    }
+    WriteHost("c/b/message.ctl", file);
+    MakeHostDir("c/b/gtmsgs");
+    Conferences[0].BoardFolder = "C:\\B";
+    Conferences[0].BaseNumber = base;
+    Conferences[0].HighMessage = static_cast<uint16_t>(base + count);
+  }
+
+  MessageHeader ReadBack(uint16_t m) {
+    HeaderFile headers;
+    OpenHeaders(headers, 0);
+    SeekMessage(headers, m);
+    MessageHeader header;
+    EXPECT_TRUE(ReadHeader(headers, header));
+    CloseHeaders(headers);
+    return header;
+  }
+
+  std::vector<std::string> TextOf(uint16_t m) {
+    TextReader reader;
+    StartTextScan(reader, "C:\\B", CurrentTextMode());
+    std::vector<std::string> lines;
+    if (OpenText(reader, m)) {
+      std::string line;
+      while (ReadTextLine(reader, line)) lines.push_back(line);
+    }
+    EndTextScan(reader);
+    return lines;
+  }
+};
+
+MessageHeader NewHeader(const std::string& subject) {
+  MessageHeader header;
+  header.From = "JOHN DOE";
+  header.To = "All";
+  header.Subject = subject;
+  header.Date = " 1-05-92";
+  header.Time = " 9:05";
+  return header;
+}
+
+}  // namespace
+
+TEST_F(BoardTest, AppendsPackedTextsAfterTheFilesLastRecord) {
+  MakeBoard(100, 1);
+  // Another node appended a record since start-up: the file's size decides.
+  WriteHost("c/b/message.ctl", ReadHost("c/b/message.ctl") + std::string(MessageHeaderSize, '\0'));
+  MessageHeader first = NewHeader("first");
+  EXPECT_EQ(AppendMessage(0, first, {"line one", "line two"}), 103);
+  MessageHeader second = NewHeader("second");
+  EXPECT_EQ(AppendMessage(0, second, {"only"}), 104);
+  EXPECT_EQ(Conferences[0].HighMessage, 104);
+  EXPECT_EQ(ReadBack(103).Subject, "first");
+  EXPECT_EQ(ReadBack(104).Number, 104);
+  EXPECT_EQ(ReadHost("c/b/gtmsgs/00011.MES"),
+            "\x18SOM2\r\nline one\r\nline two\r\n\x18SOM3\r\nonly\r\n");
+  EXPECT_EQ(TextOf(103), (std::vector<std::string>{"line one", "line two"}));
+  EXPECT_EQ(TextOf(104), (std::vector<std::string>{"only"}));
+}
+
+TEST_F(BoardTest, AppendsOneFilePerMessageWithOption5) {
+  MakeBoard(0, 2);
+  Session.DoorOptions = "5";
+  WriteHost("c/b/gtmsgs/00003.msg", "stale text\r\n");
+  MessageHeader header = NewHeader("hello");
+  EXPECT_EQ(AppendMessage(0, header, {"new text"}), 3);
+  EXPECT_EQ(ReadHost("c/b/gtmsgs/00003.msg"), "new text\r\n");
+  EXPECT_EQ(TextOf(3), (std::vector<std::string>{"new text"}));
+}
+
+TEST_F(BoardTest, LinkReplyFillsTheFirstFreeLinkAndDropsTheFourth) {
+  MakeBoard(100, 2);
+  std::string before = ReadHost("c/b/message.ctl");
+  for (uint16_t reply : {201, 202, 203, 204}) LinkReply(0, 101, reply);
+  MessageHeader header = ReadBack(101);
+  EXPECT_EQ(header.ReplyLink1, 201);
+  EXPECT_EQ(header.ReplyLink2, 202);
+  EXPECT_EQ(header.ReplyLink3, 203);
+  // Only the link bytes of record 1 changed; the control record is never a target.
+  LinkReply(0, 100, 205);
+  LinkReply(0, 150, 205);
+  std::string after = ReadHost("c/b/message.ctl");
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    if (i >= 128 + 120 && i < 128 + 126) continue;
+    ASSERT_EQ(after[i], before[i]) << i;
+  }
+}
+
+TEST_F(BoardTest, MarkReceivedChangesOnlyTheFlagsByte) {
+  MakeBoard(100, 3);
+  std::string before = ReadHost("c/b/message.ctl");
+  HeaderFile headers;
+  OpenHeaders(headers, 0);
+  SeekMessage(headers, 102);
+  MessageHeader header;
+  ASSERT_TRUE(ReadHeader(headers, header));
+  MarkReceived(headers, header);
+  ASSERT_TRUE(ReadHeader(headers, header));  // the position moved on past 102
+  EXPECT_EQ(header.Number, 103);
+  EXPECT_FALSE(ReadHeader(headers, header));
+  CloseHeaders(headers);
+  std::string expected = before;
+  expected[2 * 128 + 119] = FlagReceived;
+  EXPECT_EQ(ReadHost("c/b/message.ctl"), expected);
+}
+
+TEST_F(BoardTest, PartialLastRecordIsNotRead) {
+  MakeBoard(0, 2);
+  WriteHost("c/b/message.ctl", ReadHost("c/b/message.ctl") + "junk");
+  HeaderFile headers;
+  OpenHeaders(headers, 0);
+  EXPECT_EQ(headers.RecordCount, 3u);
+  SeekMessage(headers, 2);
+  MessageHeader header;
+  EXPECT_TRUE(ReadHeader(headers, header));
+  EXPECT_FALSE(ReadHeader(headers, header));
+  CloseHeaders(headers);
+}
