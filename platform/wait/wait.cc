@@ -10,6 +10,7 @@ namespace {
 
 struct WatchTable {
   std::vector<pollfd> Entries;
+  void (*AfterPoll)() = nullptr;  // the UART stand-in's service
 };
 
 WatchTable& Watches() {
@@ -41,6 +42,17 @@ void WaitForget(int fd) {
 
 bool WaitIdle(int timeoutMs) {
   auto& entries = Watches().Entries;
+  for (pollfd& entry : entries) entry.revents = 0;
   int ready = poll(entries.data(), entries.size(), timeoutMs);
+  if (Watches().AfterPoll != nullptr) Watches().AfterPoll();
   return ready > 0;
+}
+
+void WaitSetAfterPoll(void (*hook)()) { Watches().AfterPoll = hook; }
+
+short WaitLastEvents(int fd) {
+  for (const pollfd& entry : Watches().Entries) {
+    if (entry.fd == fd) return entry.revents;
+  }
+  return 0;
 }

@@ -11,3 +11,11 @@ void WaitForget(int fd);
 // Blocks until a watched descriptor is ready or the time-out passes.
 // Returns true when a descriptor became ready.
 bool WaitIdle(int timeoutMs);
+
+// The emulated hardware's service after every poll (the UART stand-in takes
+// in line data, sends what it collected and raises its interrupts there).
+// One hook; setting it again replaces it.
+void WaitSetAfterPoll(void (*hook)());
+
+// The events the last poll reported for a watched descriptor (0 when none).
+short WaitLastEvents(int fd);

@@ -1,0 +1,201 @@
+// The I/O port bus: address decoding to the four UARTs, the 8259 and any
+// attached device; the IRQ lines the UARTs drive; the service after waits.
+#include "platform/uart/uart.h"
+
+#include <vector>
+
+#include "platform/uart/uart_chip.h"
+#include "platform/uart/uart_line.h"
+#include "platform/wait/wait.h"
+
+namespace {
+
+constexpr int UartCount = 4;
+constexpr uint16_t UartBase[UartCount] = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr uint8_t UartIrq[UartCount] = {4, 3, 4, 3};
+constexpr int StepMs = 1;
+
+struct PortDevice {
+  uint16_t First;
+  uint16_t Last;
+  uint8_t (*In)(uint16_t);
+  void (*Out)(uint16_t, uint8_t);
+};
+
+// The emulated serial hardware, one record so that a test can reset it.
+struct UartMachine {
+  UartChip Chips[UartCount];
+  UartLine Lines[UartCount];
+  bool LineReady[UartCount] = {};  // the line side has been set up
+  std::vector<PortDevice> Devices;
+};
+
+UartMachine& Machine() {
+  static UartMachine machine;
+  return machine;
+}
+
+// 0..3 for an address of a UART's eight registers, else -1.
+int UartAt(uint16_t address) {
+  for (int i = 0; i < UartCount; ++i) {
+    if (address >= UartBase[i] && address < UartBase[i] + 8) return i;
+  }
+  return -1;
+}
+
+void ServiceAfterPoll();
+
+UartChip& ReadyChip(int index) {
+  UartMachine& m = Machine();
+  if (!m.LineReady[index]) {
+    m.LineReady[index] = true;
+    LineOpen(m.Lines[index], m.Chips[index], index + 1);
+    WaitSetAfterPoll(ServiceAfterPoll);
+  }
+  return m.Chips[index];
+}
+
+void UpdateIrqLines() {
+  UartMachine& m = Machine();
+  uint8_t lines = 0;
+  for (int i = 0; i < UartCount; ++i) {
+    if (ChipIrqLine(m.Chips[i])) lines |= uint8_t(1u << UartIrq[i]);
+  }
+  PicSetLines(lines);
+}
+
+void AfterAccess() {
+  UpdateIrqLines();
+  if (InterruptsEnabled()) DeliverInterrupts();
+}
+
+void ServiceAfterPoll() {
+  UartMachine& m = Machine();
+  for (int i = 0; i < UartCount; ++i) {
+    if (m.LineReady[i]) LineService(m.Lines[i], m.Chips[i]);
+  }
+  AfterAccess();
+}
+
+uint8_t UartRead(int index, uint8_t reg) {
+  UartMachine& m = Machine();
+  UartChip& chip = ReadyChip(index);
+  bool receiving = reg == uart_reg::Data && !(chip.Lcr & LcrDlab);
+  uint8_t value = ChipRead(chip, reg);
+  if (receiving) LineAfterReceive(m.Lines[index], chip);
+  return value;
+}
+
+void UartWrite(int index, uint8_t reg, uint8_t value) {
+  UartMachine& m = Machine();
+  UartChip& chip = ReadyChip(index);
+  UartLine& line = m.Lines[index];
+  uint8_t oldMcr = chip.Mcr;
+  bool dlab = chip.Lcr & LcrDlab;
+  ChipWrite(chip, reg, value);
+  if (!chip.Present) return;
+  if (reg == uart_reg::Data && !dlab) LineAfterTransmit(line, chip);
+  if (reg == uart_reg::Mcr) LineAfterModemControl(line, chip, oldMcr);
+  if (reg == uart_reg::Lcr && !(value & LcrDlab)) LineApplySettings(line, chip);
+}
+
+UartChip& TestChip(int port) { return ReadyChip(port - 1); }
+
+}  // namespace
+
+uint8_t PortIn(uint16_t address) {
+  uint8_t value = 0xFF;
+  int index = UartAt(address);
+  if (index >= 0) {
+    value = UartRead(index, uint8_t(address - UartBase[index]));
+  } else if (address == PicCommandPort || address == PicMaskPort) {
+    value = PicRead(address);
+  } else {
+    for (const PortDevice& device : Machine().Devices) {
+      if (address >= device.First && address <= device.Last) return device.In(address);
+    }
+    return value;
+  }
+  AfterAccess();
+  return value;
+}
+
+void PortOut(uint16_t address, uint8_t value) {
+  int index = UartAt(address);
+  if (index >= 0) {
+    UartWrite(index, uint8_t(address - UartBase[index]), value);
+  } else if (address == PicCommandPort || address == PicMaskPort) {
+    // A new mask is how a driver opens or closes its line: what was collected goes out.
+    if (address == PicMaskPort) UartFlushLines();
+    PicWrite(address, value);
+  } else {
+    for (const PortDevice& device : Machine().Devices) {
+      if (address >= device.First && address <= device.Last) device.Out(address, value);
+    }
+    return;
+  }
+  AfterAccess();
+}
+
+void AttachPortDevice(uint16_t first, uint16_t last, uint8_t (*in)(uint16_t),
+                      void (*out)(uint16_t, uint8_t)) {
+  Machine().Devices.push_back(PortDevice{first, last, in, out});
+}
+
+void UartWaitStep() { WaitIdle(StepMs); }
+
+void UartFlushLines() {
+  UartMachine& m = Machine();
+  for (int i = 0; i < UartCount; ++i) {
+    if (m.LineReady[i] && !m.Chips[i].Outgoing.empty()) LineFlush(m.Lines[i], m.Chips[i]);
+  }
+}
+
+void UartResetMachine() {
+  UartMachine& m = Machine();
+  for (UartLine& line : m.Lines) LineClose(line);
+  std::vector<PortDevice> devices = std::move(m.Devices);
+  m = UartMachine();
+  m.Devices = std::move(devices);
+  ResetInterrupts();
+}
+
+void UartUseTestLine(int port) {
+  UartMachine& m = Machine();
+  int index = port - 1;
+  m.Chips[index] = UartChip();
+  LineOpenTest(m.Lines[index], m.Chips[index]);
+  m.LineReady[index] = true;
+}
+
+void UartTestReceive(int port, const std::string& bytes) {
+  ChipReceive(TestChip(port), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  AfterAccess();
+}
+
+std::string UartTestTakeSent(int port) {
+  std::string sent;
+  sent.swap(Machine().Lines[port - 1].TestSent);
+  return sent;
+}
+
+void UartTestSetModemInputs(int port, uint8_t msrLines) {
+  ChipSetModemInputs(TestChip(port), msrLines);
+  AfterAccess();
+}
+
+void UartTestHoldTransmitter(int port, bool held) {
+  UartMachine& m = Machine();
+  m.Lines[port - 1].TestHeld = held;
+  ChipSetTxRoom(TestChip(port), !held);
+  AfterAccess();
+}
+
+void UartTestPresentFifo(int port, bool on) { TestChip(port).FifoOn = on; }
+
+void UartTestLineError(int port, uint8_t lsrBits) {
+  ChipLineError(TestChip(port), lsrBits);
+  AfterAccess();
+}
+
+uint8_t UartTestModemControl(int port) { return TestChip(port).Mcr; }

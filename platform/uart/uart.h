@@ -1,0 +1,48 @@
+// The machine's I/O port bus with the emulated UARTs of COM1..COM4 (3F8h,
+// 2F8h, 3E8h, 2E8h) and the 8259 (20h, 21h); the driver's 1 ms wait step;
+// and the test controls of the UARTs' line side.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/uart/interrupts.h"
+
+// IN and OUT. A port no device answers reads FFh. With interrupts enabled,
+// a request raised by the access is delivered before the call returns.
+uint8_t PortIn(uint16_t address);
+void PortOut(uint16_t address, uint8_t value);
+
+// Other devices (the CGA status port 3DAh) answer their own ports.
+void AttachPortDevice(uint16_t first, uint16_t last, uint8_t (*in)(uint16_t),
+                      void (*out)(uint16_t, uint8_t));
+
+// One step of the driver's waits: blocks up to 1 ms in poll() on the line
+// and the keyboard, then delivers what came in as interrupts.
+void UartWaitStep();
+
+// Writes what the UARTs collected for their lines as far as they take it now.
+void UartFlushLines();
+
+// ---------------------------------------------------------------- for tests
+
+// Closes the lines opened here and resets UARTs, vectors, interrupt flag and
+// 8259; NORDA_COMn are read again at the next access to each UART.
+void UartResetMachine();
+
+// Port 1..4 gets a scripted line: CTS, DSR and DCD up, every byte the UART
+// transmits kept for UartTestTakeSent.
+void UartUseTestLine(int port);
+// Bytes arrive from the line; interrupts are delivered at once when enabled.
+void UartTestReceive(int port, const std::string& bytes);
+std::string UartTestTakeSent(int port);
+// The modem's CTS (10h), DSR (20h), RI (40h) and DCD (80h).
+void UartTestSetModemInputs(int port, uint8_t msrLines);
+// Held: the transmit register stays full (a line that takes nothing).
+void UartTestHoldTransmitter(int port, bool held);
+// A 16550A whose FIFO another program left on: IIR reads C1h when idle.
+void UartTestPresentFifo(int port, bool on);
+// Overrun, parity, framing (02h, 04h, 08h) or a break (10h) on the line.
+void UartTestLineError(int port, uint8_t lsrBits);
+// The modem-control register as the modem sees it.
+uint8_t UartTestModemControl(int port);

@@ -1,0 +1,157 @@
+// The 8250/16450 register model.
+#include "platform/uart/uart_chip.h"
+
+namespace {
+
+void LoadNextByte(UartChip& chip) {
+  if (chip.IncomingPos >= chip.Incoming.size()) {
+    chip.Incoming.clear();
+    chip.IncomingPos = 0;
+    return;
+  }
+  if (chip.Lsr & LsrDataReady) return;
+  chip.Rbr = chip.Incoming[chip.IncomingPos++];
+  chip.Lsr |= LsrDataReady;
+}
+
+void Transmit(UartChip& chip, uint8_t value) {
+  chip.Outgoing.push_back(value);
+  chip.ThrePending = false;
+  chip.Lsr &= ~(LsrThrEmpty | LsrTxEmpty);  // until the line side says it has room
+}
+
+void WriteIer(UartChip& chip, uint8_t value) {
+  bool threNewlyOn = (value & 0x02) && !(chip.Ier & 0x02);
+  chip.Ier = value & 0x0F;
+  if (threNewlyOn && (chip.Lsr & LsrThrEmpty)) chip.ThrePending = true;
+}
+
+}  // namespace
+
+uint8_t ChipInterruptId(const UartChip& chip) {
+  uint8_t id = IirNone;
+  if ((chip.Ier & 0x04) && (chip.Lsr & LsrErrors)) {
+    id = 0x06;
+  } else if ((chip.Ier & 0x01) && (chip.Lsr & LsrDataReady)) {
+    id = 0x04;
+  } else if ((chip.Ier & 0x02) && chip.ThrePending) {
+    id = 0x02;
+  } else if ((chip.Ier & 0x08) && (chip.Msr & MsrDeltas)) {
+    id = 0x00;
+  }
+  return chip.FifoOn ? uint8_t(id | IirFifoBits) : id;
+}
+
+bool ChipIrqLine(const UartChip& chip) {
+  return chip.Present && (chip.Mcr & McrOut2) && !(ChipInterruptId(chip) & IirNone);
+}
+
+uint8_t ChipRead(UartChip& chip, uint8_t reg) {
+  if (!chip.Present) return 0xFF;
+  bool dlab = chip.Lcr & LcrDlab;
+  switch (reg) {
+    case uart_reg::Data: {
+      if (dlab) return uint8_t(chip.Divisor & 0xFF);
+      uint8_t value = chip.Rbr;
+      chip.Lsr &= ~LsrDataReady;
+      LoadNextByte(chip);
+      return value;
+    }
+    case uart_reg::Ier:
+      return dlab ? uint8_t(chip.Divisor >> 8) : chip.Ier;
+    case uart_reg::Iir: {
+      uint8_t id = ChipInterruptId(chip);
+      if ((id & 0x0F) == 0x02) chip.ThrePending = false;
+      return id;
+    }
+    case uart_reg::Lcr:
+      return chip.Lcr;
+    case uart_reg::Mcr:
+      return chip.Mcr;
+    case uart_reg::Lsr: {
+      uint8_t value = chip.Lsr;
+      chip.Lsr &= ~LsrErrors;
+      return value;
+    }
+    case uart_reg::Msr: {
+      uint8_t value = chip.Msr;
+      chip.Msr &= ~MsrDeltas;
+      return value;
+    }
+    default:
+      return chip.Scratch;
+  }
+}
+
+void ChipWrite(UartChip& chip, uint8_t reg, uint8_t value) {
+  if (!chip.Present) return;
+  bool dlab = chip.Lcr & LcrDlab;
+  switch (reg) {
+    case uart_reg::Data:
+      if (dlab) {
+        chip.Divisor = uint16_t((chip.Divisor & 0xFF00) | value);
+      } else {
+        Transmit(chip, value);
+      }
+      break;
+    case uart_reg::Ier:
+      if (dlab) {
+        chip.Divisor = uint16_t((chip.Divisor & 0x00FF) | (value << 8));
+      } else {
+        WriteIer(chip, value);
+      }
+      break;
+    case uart_reg::Lcr:
+      chip.Lcr = value;
+      break;
+    case uart_reg::Mcr:
+      chip.Mcr = value & 0x1F;
+      break;
+    case uart_reg::Scratch:
+      chip.Scratch = value;
+      break;
+    default:
+      break;  // IIR, LSR and MSR are read-only on the 8250
+  }
+}
+
+void ChipReceive(UartChip& chip, const uint8_t* bytes, size_t count) {
+  chip.Incoming.insert(chip.Incoming.end(), bytes, bytes + count);
+  LoadNextByte(chip);
+}
+
+bool ChipWantsInput(const UartChip& chip) {
+  return chip.IncomingPos >= chip.Incoming.size();
+}
+
+void ChipSetTxRoom(UartChip& chip, bool room) {
+  chip.TxRoom = room;
+  if (room && !(chip.Lsr & LsrThrEmpty)) {
+    chip.Lsr |= LsrThrEmpty | LsrTxEmpty;
+    chip.ThrePending = true;
+  }
+}
+
+void ChipSetModemInputs(UartChip& chip, uint8_t lines) {
+  lines &= 0xF0;
+  uint8_t old = chip.Msr & 0xF0;
+  uint8_t changed = old ^ lines;
+  uint8_t deltas = 0;
+  if (changed & MsrCts) deltas |= 0x01;
+  if (changed & MsrDsr) deltas |= 0x02;
+  if ((old & 0x40) && !(lines & 0x40)) deltas |= 0x04;
+  if (changed & MsrDcd) deltas |= 0x08;
+  chip.Msr = uint8_t(lines | (chip.Msr & MsrDeltas) | deltas);
+}
+
+void ChipLineError(UartChip& chip, uint8_t lsrBits) {
+  chip.Lsr |= lsrBits & LsrErrors;
+  if (lsrBits & LsrBreak) {  // a break arrives as a zero byte with the break bit
+    uint8_t zero = 0;
+    ChipReceive(chip, &zero, 1);
+  }
+}
+
+uint32_t ChipSpeed(const UartChip& chip) {
+  return chip.Divisor == 0 ? 0 : 115200u / chip.Divisor;
+}

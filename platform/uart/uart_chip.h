@@ -1,0 +1,68 @@
+// The 8250/16450 UART as a byte pump: its registers, what reading and
+// writing them does, and its interrupt identification. No host I/O here:
+// the line side feeds received bytes in and takes transmitted bytes out.
+//
+// Registers, relative to the base address:
+//   +0  RBR (read) / THR (write); DLL while LCR bit 7 (DLAB) is set
+//   +1  IER: 01h received data, 02h transmitter empty, 04h line status,
+//       08h modem status; DLM while DLAB is set
+//   +2  IIR (read): 01h nothing pending, 06h line status, 04h received data,
+//       02h transmitter empty, 00h modem status; bits 6-7 set with a FIFO on
+//   +3  LCR   +4 MCR: 01h DTR, 02h RTS, 04h OUT1, 08h OUT2 (gates the IRQ)
+//   +5  LSR: 01h data ready, 02h overrun, 04h parity, 08h framing,
+//       10h break, 20h THR empty, 40h transmitter empty
+//   +6  MSR: 01h delta CTS, 02h delta DSR, 04h ring ended, 08h delta DCD,
+//       10h CTS, 20h DSR, 40h RI, 80h DCD   +7 scratch
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace uart_reg {
+constexpr uint8_t Data = 0, Ier = 1, Iir = 2, Lcr = 3, Mcr = 4, Lsr = 5, Msr = 6, Scratch = 7;
+}
+
+constexpr uint8_t LcrDlab = 0x80;
+constexpr uint8_t McrDtr = 0x01, McrRts = 0x02, McrOut2 = 0x08;
+constexpr uint8_t LsrDataReady = 0x01, LsrOverrun = 0x02, LsrBreak = 0x10;
+constexpr uint8_t LsrErrors = 0x1E, LsrThrEmpty = 0x20, LsrTxEmpty = 0x40;
+constexpr uint8_t MsrCts = 0x10, MsrDsr = 0x20, MsrDcd = 0x80, MsrDeltas = 0x0F;
+constexpr uint8_t IirNone = 0x01, IirFifoBits = 0xC0;
+
+struct UartChip {
+  bool Present = false;       // a chip answers at this address (else reads FFh)
+  bool FifoOn = false;        // presents a 16550A left with its FIFO on
+  uint8_t Rbr = 0;            // byte in the receive buffer register
+  uint8_t Ier = 0;
+  uint8_t Lcr = 0;
+  uint8_t Mcr = 0;
+  uint8_t Lsr = LsrThrEmpty | LsrTxEmpty;
+  uint8_t Msr = 0;
+  uint8_t Scratch = 0;
+  uint16_t Divisor = 12;      // 9600 bit/s
+  bool ThrePending = false;   // a transmitter-empty interrupt not yet identified
+  bool TxRoom = true;         // the line side takes another byte now
+  std::vector<uint8_t> Incoming;  // bytes from the line waiting to enter RBR
+  size_t IncomingPos = 0;         // next of them
+  std::vector<uint8_t> Outgoing;  // bytes transmitted, not yet taken by the line side
+};
+
+uint8_t ChipRead(UartChip& chip, uint8_t reg);
+void ChipWrite(UartChip& chip, uint8_t reg, uint8_t value);
+
+// The IIR value now, without the side effect of reading it.
+uint8_t ChipInterruptId(const UartChip& chip);
+// The chip drives its IRQ line: an interrupt pending and OUT2 set.
+bool ChipIrqLine(const UartChip& chip);
+
+// The line side: bytes received, room for more transmitted bytes, modem
+// inputs (CTS, DSR, DCD as MSR bits 4, 5, 7) and line errors or a break.
+void ChipReceive(UartChip& chip, const uint8_t* bytes, size_t count);
+bool ChipWantsInput(const UartChip& chip);  // everything received so far went to RBR
+void ChipSetTxRoom(UartChip& chip, bool room);
+void ChipSetModemInputs(UartChip& chip, uint8_t lines);
+void ChipLineError(UartChip& chip, uint8_t lsrBits);
+
+// Speed in bit/s from the divisor latch (0 when the divisor is 0).
+uint32_t ChipSpeed(const UartChip& chip);
