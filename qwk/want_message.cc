@@ -40,8 +40,12 @@ bool AddressedToEveryReader(const MessageHeader& header) {
 
 bool WantMessageBy(const MessageHeader& header, const WantRules& rules) {
   if (header.Status != 0) return false;
-  if (header.NetmailNet == 0 && header.NetmailNode == rules.NameHash) return false;
-  if (header.ReplyLink3 == rules.NameHash) return false;
+  // The fields hold 0 when nobody's hash was stored, so a caller whose hash
+  // is 0 cannot be told apart by them.
+  if (rules.NameHash != 0) {
+    if (header.NetmailNet == 0 && header.NetmailNode == rules.NameHash) return false;
+    if (header.ReplyLink3 == rules.NameHash) return false;
+  }
   if (!ByScanFlag(header, rules)) return false;
   if (rules.OptionT && header.NetmailNet != 0) return false;
   if (CutText(header.From, QwkNameWidth) == rules.UserName && !rules.OwnMessages) return false;
