@@ -78,6 +78,28 @@ Bytes PackedTextFile(const BoardSpec& board, unsigned fileNumber) {
   return LinesToBytes(lines);
 }
 
+unsigned AddMember(const std::string& root, const std::string& folder, const std::string& name,
+                   std::uint32_t userNumber, unsigned lastRead, bool pending) {
+  const std::string ctlPath = HostPath(root, folder + "\\USER_MSG.CTL");
+  const std::string idxPath = HostPath(root, folder + "\\USER_MSG.IDX");
+  Bytes ctl = ReadBytes(ctlPath).value_or(Bytes(kUserMsgRecordSize, 0));
+  Bytes idx = ReadBytes(idxPath).value_or(MakeEmptyIndex(kBoardIndexRecords));
+  const unsigned hash = HostNameHash(name);
+  const int slot = FindMemberSlot(idx, hash);
+  if (slot < 0) throw std::runtime_error("no free slot in " + idxPath);
+  const IndexSlot old = ReadSlot(idx, static_cast<unsigned>(slot));
+  if (old.hash == hash && old.gone == 0) throw std::runtime_error(name + " is a member already");
+  const unsigned record = static_cast<unsigned>(ctl.size() / kUserMsgRecordSize);
+  ctl.resize(record * kUserMsgRecordSize);
+  const Bytes rec = EncodeMember(BoardMember{0, lastRead, userNumber, hash, pending ? 1u : 0u});
+  ctl.insert(ctl.end(), rec.begin(), rec.end());
+  WriteSlot(idx, static_cast<unsigned>(slot), IndexSlot{0, 0, hash, record});
+  Put16(idx, kIndexHeaderLastRecord, record);
+  WriteBytes(ctlPath, ctl);
+  WriteBytes(idxPath, idx);
+  return record;
+}
+
 void WriteBoard(const std::string& root, const BoardSpec& board, const std::vector<UserRef>& users, TextMode mode) {
   const std::string folder = HostPath(root, board.folder);
   MakeFolders(JoinPath(folder, "GTMSGS"));

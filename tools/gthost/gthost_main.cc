@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/gthost/board_writer.h"
 #include "tools/gthost/call.h"
 #include "tools/gthost/host_config.h"
 #include "tools/gthost/host_files.h"
@@ -25,6 +26,7 @@ const char* const kUsage =
     "                  [--help-file FILE] [--dosbin DIR] [caller options]\n"
     "  gthost dropfile DIR [--node N] [caller options]\n"
     "  gthost user DIR add NAME LEVEL [--info TEXT] [--credits N]\n"
+    "  gthost member DIR NAME CONF|FOLDER|NAME [--lastread N] [--pending]\n"
     "  gthost board DIR CONF|FOLDER|NAME [--text auto|mes|msg|none] [--range FIRST-LAST]\n"
     "  gthost caller DIR NAME\n"
     "  gthost pid DIR NODE\n"
@@ -168,6 +170,27 @@ int User(Args& a) {
   return 0;
 }
 
+int Member(Args& a) {
+  const std::string dir = gthost::AbsolutePath(a.Take("DIR"));
+  const std::string name = gthost::UpperAscii(a.Take("NAME"));
+  const std::string board = a.Take("board");
+  unsigned lastRead = 0;
+  bool pending = false;
+  while (a.More()) {
+    const std::string opt = a.Take("option");
+    if (opt == "--lastread") lastRead = Number(a.Take("number"), "--lastread");
+    else if (opt == "--pending") pending = true;
+    else Usage("unknown option " + opt);
+  }
+  std::optional<gthost::FoundUser> user = gthost::FindHostUser(dir, gthost::ReadGtConfig(dir).homeDir, name);
+  if (!user) throw std::runtime_error("no user " + name);
+  std::optional<std::string> folder = gthost::BoardFolderOf(dir, board);
+  if (!folder) throw std::runtime_error("no conference " + board);
+  const unsigned record = gthost::AddMember(dir, *folder, name, user->user.number, lastRead, pending);
+  std::cout << "record: " << record << "\n";
+  return 0;
+}
+
 int Board(Args& a) {
   const std::string dir = gthost::AbsolutePath(a.Take("DIR"));
   const std::string board = a.Take("board");
@@ -216,6 +239,7 @@ int Run(Args& a) {
   if (command == "make") return Make(a);
   if (command == "dropfile") return DropFile(a);
   if (command == "user") return User(a);
+  if (command == "member") return Member(a);
   if (command == "board") return Board(a);
   if (command == "call") return Call(a);
   if (command == "caller") {

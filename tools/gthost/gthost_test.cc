@@ -204,6 +204,27 @@ TEST(Records, MemberRecordsAndBoardIndexHeader) {
   EXPECT_EQ(ReadSlot(idx, static_cast<unsigned>(slot)).record, 2u);
 }
 
+TEST(Records, AddMemberReusesTheGoneSlot) {
+  const std::string root = NewTempFolder();
+  MakeOptions o;
+  o.boards.bigBoardMessages = 20;
+  MakeSample(root, o);
+  const std::string board = "C:\\GT\\MSG\\INTLCHAT";
+  EXPECT_EQ(AddMember(root, board, "JOHN DOE", 2, 4, false), 3u);
+  const Bytes idx = *ReadBytes(HostPath(root, board + "\\USER_MSG.IDX"));
+  const unsigned hash = HostNameHash("JOHN DOE");
+  const IndexSlot slot = ReadSlot(idx, ProbeSequence(hash, kBoardIndexRecords)[0]);
+  EXPECT_EQ(slot.gone, 0u);
+  EXPECT_EQ(slot.record, 3u);
+  EXPECT_EQ(Get16(idx, kIndexHeaderLastRecord), 3u);
+  EXPECT_THROW(AddMember(root, board, "JOHN DOE", 2, 0, false), std::runtime_error);
+  // A board without user files gets both.
+  EXPECT_EQ(AddMember(root, "C:\\GT\\MSG\\LOCALNET", "MARY MINOR", 3, 1, true), 1u);
+  const Bytes ctl = *ReadBytes(HostPath(root, "C:\\GT\\MSG\\LOCALNET\\USER_MSG.CTL"));
+  ASSERT_EQ(ctl.size(), 2 * kUserMsgRecordSize);
+  EXPECT_EQ(DecodeMember(Bytes(ctl.begin() + 16, ctl.end())).pending, 1u);
+}
+
 TEST(PackedText, MarkersInSlotOrderWithGaps) {
   // MAIN messages 11..20 are file 00002; the text of 14 (slot 3) is missing.
   std::string text;

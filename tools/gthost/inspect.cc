@@ -34,8 +34,9 @@ bool IsNumber(const std::string& s) {
   return true;
 }
 
-// The DOS folder of a board named by conference number, folder or name.
-std::optional<std::string> BoardFolder(const std::string& root, const std::string& board) {
+}  // namespace
+
+std::optional<std::string> BoardFolderOf(const std::string& root, const std::string& board) {
   if (IsNumber(board)) {
     for (const ConferenceLine& c : ReadConferences(root))
       if (c.number == static_cast<unsigned>(std::atoi(board.c_str()))) return c.folder;
@@ -44,6 +45,8 @@ std::optional<std::string> BoardFolder(const std::string& root, const std::strin
   if (board.find('\\') != std::string::npos || board.find(':') != std::string::npos) return UpperAscii(board);
   return "C:\\GT\\MSG\\" + UpperAscii(board);
 }
+
+namespace {
 
 std::optional<std::vector<std::string>> PackedText(const std::string& root, const std::string& folder, unsigned m) {
   const std::string path = HostPath(root, folder + "\\" + PackedTextName(m));
@@ -94,7 +97,7 @@ std::string Visible(const std::string& text) {
 }
 
 bool PrintBoard(const std::string& root, const std::string& board, const BoardView& view, std::ostream& out) {
-  std::optional<std::string> folder = BoardFolder(root, board);
+  std::optional<std::string> folder = BoardFolderOf(root, board);
   std::optional<Bytes> ctl = folder ? ReadBytes(HostPath(root, *folder + "\\MESSAGE.CTL")) : std::nullopt;
   if (!ctl || ctl->size() < kMessageRecordSize) {
     out << "no board " << board << "\n";

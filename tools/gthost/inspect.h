@@ -3,6 +3,7 @@
 // "field: value" lines, with bytes outside printable ASCII shown as <XXh>.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -22,6 +23,10 @@ bool PrintBoard(const std::string& root, const std::string& board, const BoardVi
 bool PrintCaller(const std::string& root, const std::string& name, std::ostream& out);
 bool PrintPid(const std::string& root, unsigned node, std::ostream& out);
 bool PrintSettings(const std::string& root, const std::string& name, std::ostream& out);
+
+// The DOS folder of a board named by conference number, DOS folder or folder
+// name under C:\GT\MSG.
+std::optional<std::string> BoardFolderOf(const std::string& root, const std::string& board);
 
 // A byte string with control and high characters shown as <XXh>.
 std::string Visible(const std::string& text);
