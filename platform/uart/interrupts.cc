@@ -15,10 +15,9 @@ struct InterruptMachine {
   uint8_t Lines = 0;                // request lines as last seen
 };
 
-InterruptMachine& Machine() {
-  static InterruptMachine machine;
-  return machine;
-}
+InterruptMachine TheMachine;  // plain data: ready before any code runs
+
+inline InterruptMachine& Machine() { return TheMachine; }
 
 // The highest-priority request that may interrupt now, or -1.
 int NextDeliverable(const InterruptMachine& m) {
@@ -67,7 +66,7 @@ void PicSetLines(uint8_t lines) {
 
 void DeliverInterrupts() {
   InterruptMachine& m = Machine();
-  while (m.InterruptFlag) {
+  while (m.InterruptFlag && (m.Requests & ~m.Mask)) {
     int irq = NextDeliverable(m);
     if (irq < 0) return;
     InterruptHandler handler = m.Vectors[FirstIrqVector + irq];

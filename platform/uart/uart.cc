@@ -27,13 +27,13 @@ struct UartMachine {
   UartChip Chips[UartCount];
   UartLine Lines[UartCount];
   bool LineReady[UartCount] = {};  // the line side has been set up
+  bool IrqLine[UartCount] = {};    // each chip's interrupt output as last seen
   std::vector<PortDevice> Devices;
 };
 
-UartMachine& Machine() {
-  static UartMachine machine;
-  return machine;
-}
+UartMachine TheMachine;  // no other static initialiser touches it
+
+inline UartMachine& Machine() { return TheMachine; }
 
 // 0..3 for an address of a UART's eight registers, else -1.
 int UartAt(uint16_t address) {
@@ -55,17 +55,28 @@ UartChip& ReadyChip(int index) {
   return m.Chips[index];
 }
 
-void UpdateIrqLines() {
+// The 8259 sees the OR of the chips on each IRQ; it is told only of changes.
+void UpdateIrqLines(int changedChip) {
   UartMachine& m = Machine();
+  int first = changedChip < 0 ? 0 : changedChip;
+  int last = changedChip < 0 ? UartCount - 1 : changedChip;
+  bool changed = false;
+  for (int i = first; i <= last; ++i) {
+    bool line = ChipIrqLine(m.Chips[i]);
+    changed |= line != m.IrqLine[i];
+    m.IrqLine[i] = line;
+  }
+  if (!changed) return;
   uint8_t lines = 0;
   for (int i = 0; i < UartCount; ++i) {
-    if (ChipIrqLine(m.Chips[i])) lines |= uint8_t(1u << UartIrq[i]);
+    if (m.IrqLine[i]) lines |= uint8_t(1u << UartIrq[i]);
   }
   PicSetLines(lines);
 }
 
-void AfterAccess() {
-  UpdateIrqLines();
+// After a chip (or -1: any chip) may have changed.
+void AfterAccess(int chip) {
+  UpdateIrqLines(chip);
   if (InterruptsEnabled()) DeliverInterrupts();
 }
 
@@ -74,7 +85,7 @@ void ServiceAfterPoll() {
   for (int i = 0; i < UartCount; ++i) {
     if (m.LineReady[i]) LineService(m.Lines[i], m.Chips[i]);
   }
-  AfterAccess();
+  AfterAccess(-1);
 }
 
 uint8_t UartRead(int index, uint8_t reg) {
@@ -108,6 +119,8 @@ uint8_t PortIn(uint16_t address) {
   int index = UartAt(address);
   if (index >= 0) {
     value = UartRead(index, uint8_t(address - UartBase[index]));
+    AfterAccess(index);
+    return value;
   } else if (address == PicCommandPort || address == PicMaskPort) {
     value = PicRead(address);
   } else {
@@ -116,7 +129,7 @@ uint8_t PortIn(uint16_t address) {
     }
     return value;
   }
-  AfterAccess();
+  AfterAccess(-1);
   return value;
 }
 
@@ -124,8 +137,11 @@ void PortOut(uint16_t address, uint8_t value) {
   int index = UartAt(address);
   if (index >= 0) {
     UartWrite(index, uint8_t(address - UartBase[index]), value);
+    AfterAccess(index);
+    return;
   } else if (address == PicCommandPort || address == PicMaskPort) {
-    // A new mask is how a driver opens or closes its line: what was collected goes out.
+    // A new mask is how a driver opens or closes its line: what was
+    // collected goes out first, so that a program started next cannot overtake it.
     if (address == PicMaskPort) UartFlushLines();
     PicWrite(address, value);
   } else {
@@ -134,7 +150,7 @@ void PortOut(uint16_t address, uint8_t value) {
     }
     return;
   }
-  AfterAccess();
+  AfterAccess(-1);
 }
 
 void AttachPortDevice(uint16_t first, uint16_t last, uint8_t (*in)(uint16_t),
@@ -147,7 +163,7 @@ void UartWaitStep() { WaitIdle(StepMs); }
 void UartFlushLines() {
   UartMachine& m = Machine();
   for (int i = 0; i < UartCount; ++i) {
-    if (m.LineReady[i] && !m.Chips[i].Outgoing.empty()) LineFlush(m.Lines[i], m.Chips[i]);
+    if (m.LineReady[i] && !m.Chips[i].Outgoing.empty()) LineFlushWait(m.Lines[i], m.Chips[i]);
   }
 }
 
@@ -170,7 +186,7 @@ void UartUseTestLine(int port) {
 
 void UartTestReceive(int port, const std::string& bytes) {
   ChipReceive(TestChip(port), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  AfterAccess();
+  AfterAccess(port - 1);
 }
 
 std::string UartTestTakeSent(int port) {
@@ -181,21 +197,21 @@ std::string UartTestTakeSent(int port) {
 
 void UartTestSetModemInputs(int port, uint8_t msrLines) {
   ChipSetModemInputs(TestChip(port), msrLines);
-  AfterAccess();
+  AfterAccess(port - 1);
 }
 
 void UartTestHoldTransmitter(int port, bool held) {
   UartMachine& m = Machine();
   m.Lines[port - 1].TestHeld = held;
   ChipSetTxRoom(TestChip(port), !held);
-  AfterAccess();
+  AfterAccess(port - 1);
 }
 
 void UartTestPresentFifo(int port, bool on) { TestChip(port).FifoOn = on; }
 
 void UartTestLineError(int port, uint8_t lsrBits) {
   ChipLineError(TestChip(port), lsrBits);
-  AfterAccess();
+  AfterAccess(port - 1);
 }
 
 uint8_t UartTestModemControl(int port) { return TestChip(port).Mcr; }

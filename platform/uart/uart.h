@@ -21,7 +21,8 @@ void AttachPortDevice(uint16_t first, uint16_t last, uint8_t (*in)(uint16_t),
 // and the keyboard, then delivers what came in as interrupts.
 void UartWaitStep();
 
-// Writes what the UARTs collected for their lines as far as they take it now.
+// Writes what the UARTs collected for their lines, waiting up to a second
+// for a slow line (the driver's close does this through the 8259 mask).
 void UartFlushLines();
 
 // ---------------------------------------------------------------- for tests

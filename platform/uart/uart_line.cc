@@ -19,7 +19,7 @@
 namespace {
 
 constexpr size_t ReadChunkBytes = 4096;
-constexpr int HangUpFlushMs = 1000;  // the farewell gets this long to leave
+constexpr int FlushWaitMs = 1000;  // a closing line's last bytes get this long to leave
 
 int64_t NowMs() {
   timespec now{};
@@ -92,13 +92,7 @@ void LoseLine(UartLine& line, UartChip& chip) {
 
 // Dropping DTR hangs up: a pty or a socket is closed down for the peer.
 void HangUp(UartLine& line, UartChip& chip) {
-  int64_t until = NowMs() + HangUpFlushMs;
-  LineFlush(line, chip);
-  while (HasDescriptor(line) && !chip.Outgoing.empty() && NowMs() < until) {
-    pollfd entry{line.Fd, POLLOUT, 0};
-    poll(&entry, 1, 50);
-    LineFlush(line, chip);
-  }
+  LineFlushWait(line, chip);
   if (HasDescriptor(line) && line.Kind == LineKind::Descriptor) {
     if (shutdown(line.Fd, SHUT_RDWR) != 0) line.OwnsFd = true;  // not a socket: close it
   }
@@ -233,6 +227,16 @@ void LineFlush(UartLine& line, UartChip& chip) {
   if (wasBlocked != line.Blocked) FollowModemInputs(line, chip);
   ChipSetTxRoom(chip, out.size() < LineChunkBytes);
   UpdateWatch(line, chip);
+}
+
+void LineFlushWait(UartLine& line, UartChip& chip) {
+  int64_t until = NowMs() + FlushWaitMs;
+  LineFlush(line, chip);
+  while (HasDescriptor(line) && !chip.Outgoing.empty() && NowMs() < until) {
+    pollfd entry{line.Fd, POLLOUT, 0};
+    poll(&entry, 1, 50);
+    LineFlush(line, chip);
+  }
 }
 
 void LineAfterTransmit(UartLine& line, UartChip& chip) {

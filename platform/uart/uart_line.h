@@ -56,3 +56,5 @@ void LineApplySettings(UartLine& line, const UartChip& chip);
 void LineService(UartLine& line, UartChip& chip);
 // Writes what is collected as far as the descriptor takes it now.
 void LineFlush(UartLine& line, UartChip& chip);
+// The same, waiting up to a second for a slow line to take the rest.
+void LineFlushWait(UartLine& line, UartChip& chip);

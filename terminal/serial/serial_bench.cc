@@ -1,4 +1,167 @@
-// Figures for the serial driver over a pty: throughput of a large text sent
-// as the door's Print sends it, the processor time per megabyte, and the
-// processor time of a door idle at a prompt. Prints; times nothing as a test.
-int main() { return 0; }
+// Figures for the serial line over a pty: the throughput of a large text
+// sent byte by byte through the driver and line by line through Print, the
+// processor time each megabyte costs the door, and the processor time of a
+// door waiting for a key. It prints its figures; it is not a timed test.
+//
+//   serial_bench [megabytes [idle seconds]]   (defaults 64 and 30)
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/uart/uart.h"
+#include "platform/video/video.h"
+#include "session/door_session.h"
+#include "terminal/serial/serial.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+struct Caller {
+  int Master = -1;
+  pid_t Reader = -1;
+  int Done = -1;  // the reader writes one byte here when it has read all
+};
+
+double WallSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec) + now.tv_nsec / 1e9;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A reader on the caller's side that takes `expected` bytes and reports.
+void StartReader(Caller& caller, size_t expected) {
+  int done[2];
+  if (pipe(done) != 0) exit(1);
+  caller.Reader = fork();
+  if (caller.Reader == 0) {
+    close(done[0]);
+    static char buffer[65536];
+    size_t got = 0;
+    while (got < expected) {
+      ssize_t n = read(caller.Master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    char ok = got == expected ? 'y' : 'n';
+    if (write(done[1], &ok, 1) != 1) _exit(1);
+    _exit(0);
+  }
+  close(done[1]);
+  caller.Done = done[0];
+}
+
+// Waits for the reader, keeping the door's line moving meanwhile.
+bool AwaitReader(Caller& caller) {
+  for (;;) {
+    pollfd entry{caller.Done, POLLIN, 0};
+    if (poll(&entry, 1, 0) > 0) break;
+    SerialWaitStep();
+  }
+  char ok = 'n';
+  if (read(caller.Done, &ok, 1) != 1) ok = 'n';
+  close(caller.Done);
+  waitpid(caller.Reader, nullptr, 0);
+  return ok == 'y';
+}
+
+void Report(const char* what, size_t bytes, double wall, double cpu, bool complete) {
+  double megabytes = double(bytes) / (1024.0 * 1024.0);
+  printf("%-34s %7.1f MB in %6.2f s: %7.1f MB/s, %6.1f ms of processor per MB%s\n", what,
+         megabytes, wall, megabytes / wall, cpu * 1000.0 / megabytes,
+         complete ? "" : "  (BYTES LOST)");
+}
+
+void DriverThroughput(Caller& caller, size_t bytes) {
+  std::string text;
+  for (int i = 0; i < 4096; ++i) text += char(i % 95 + 32);
+  StartReader(caller, bytes);
+  double wall = WallSeconds(), cpu = CpuSeconds();
+  for (size_t sent = 0; sent < bytes; ++sent) SendByte(1, uint8_t(text[sent % text.size()]));
+  bool complete = AwaitReader(caller);
+  Report("SendByte to a pty reader:", bytes, WallSeconds() - wall, CpuSeconds() - cpu, complete);
+}
+
+void PrintThroughput(Caller& caller, size_t bytes) {
+  std::string line;
+  for (int i = 0; i < 78; ++i) line += char('!' + i);
+  line += "\r\n";
+  size_t lines = bytes / line.size();
+  StartReader(caller, lines * line.size());
+  double wall = WallSeconds(), cpu = CpuSeconds();
+  for (size_t i = 0; i < lines; ++i) Print(line);
+  bool complete = AwaitReader(caller);
+  Report("Print (80-byte lines) to a pty:", lines * line.size(), WallSeconds() - wall,
+         CpuSeconds() - cpu, complete);
+}
+
+// A door at a prompt in GetKey; the caller types a key after the wait.
+void IdleCost(Caller& caller, int seconds) {
+  pid_t typist = fork();
+  if (typist == 0) {
+    sleep(unsigned(seconds));
+    if (write(caller.Master, "x", 1) != 1) _exit(1);
+    _exit(0);
+  }
+  double wall = WallSeconds(), cpu = CpuSeconds();
+  uint8_t key = GetKey();
+  double spent = CpuSeconds() - cpu, waited = WallSeconds() - wall;
+  waitpid(typist, nullptr, 0);
+  printf("%-34s %7.1f s waited, %.3f s of processor: %.3f%% of one core (key %c)\n",
+         "GetKey idle at a prompt:", waited, spent, spent * 100.0 / waited, key);
+}
+
+void SetUpDoor(const char* slave) {
+  setenv("NORDA_COM1", slave, 1);
+  ResetSessionRecords();
+  Session.LocalMode = false;
+  Session.ComPort = 1;
+  Session.TimeAllowed = 1000;
+  DosDateTime now = DosNow();
+  Session.StartMinute = int16_t(now.Hour * 60 + now.Minute);
+  KeyboardUseTestInput();
+  InitLocalScreen();
+  if (!OpenPort(1, 115200, 8, 1, 'N')) {
+    fprintf(stderr, "cannot open com1 (error %d)\n", PortError);
+    exit(1);
+  }
+  SetCtsFlow(1, true);
+  Session.LineOpen = true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  size_t megabytes = argc > 1 ? size_t(atoi(argv[1])) : 64;
+  int idleSeconds = argc > 2 ? atoi(argv[2]) : 30;
+  signal(SIGPIPE, SIG_IGN);
+  Caller caller;
+  caller.Master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (caller.Master < 0 || grantpt(caller.Master) != 0 || unlockpt(caller.Master) != 0) {
+    perror("pty");
+    return 1;
+  }
+  SetUpDoor(ptsname(caller.Master));
+  size_t bytes = megabytes * 1024 * 1024;
+  DriverThroughput(caller, bytes);
+  PrintThroughput(caller, bytes);
+  if (idleSeconds > 0) IdleCost(caller, idleSeconds);
+  ClosePort(1, true);
+  return 0;
+}
