@@ -1,12 +1,19 @@
 // Tests of the host stand-in's writers: the name hash, the probe sequence, the
 // record layouts, the packed message texts and the sample as a whole.
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <map>
 
 #include "tools/gthost/board_writer.h"
@@ -331,6 +338,100 @@ TEST(Sample, SingleLineKeepsControlFilesInTheGtFolder) {
   EXPECT_TRUE(FileExists(HostPath(root, "C:\\GT\\MSG\\MAIN\\GTMSGS\\00001.MSG")));
   for (const char* program : {"PKZIP.EXE", "PKUNZIP.EXE", "ARJ.EXE", "LHA.EXE", "DSZ.COM", "COMMAND.COM"})
     EXPECT_EQ(access(HostPath(root, std::string("C:\\BIN\\") + program).c_str(), X_OK), 0) << program;
+}
+
+// A stand-in door: greets on its line, answers the first line it reads, and
+// ends with status 7, so the call's plumbing can be checked without the door.
+std::string WriteEchoDoor(const std::string& folder) {
+  const std::string path = JoinPath(folder, "echodoor.sh");
+  const std::string script =
+      "#!/bin/bash\n"
+      "env | grep -E '^(NORDA_COM1|GTPATH|NORDA_DRIVE_C)=' | sort > \"$NORDA_DRIVE_C/door.env\"\n"
+      "echo \"$*\" >> \"$NORDA_DRIVE_C/door.env\"\n"
+      "line=$NORDA_COM1\n"
+      "if [[ $line == fd:* ]]; then exec 5<&${line#fd:} 6>&${line#fd:}; else exec 5<\"$line\" 6>\"$line\"; fi\n"
+      "printf 'READY\\r\\n' >&6\n"
+      "read -r -t 10 answer <&5\n"
+      "printf 'GOT %s\\r\\n' \"$answer\" >&6\n"
+      "exit 7\n";
+  WriteBytes(path, Bytes(script.begin(), script.end()));
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+std::string Slurp(const std::string& path) {
+  std::optional<Bytes> b = ReadBytes(path);
+  return b ? std::string(b->begin(), b->end()) : std::string();
+}
+
+std::string GthostProgram() { return JoinPath(ProgramFolder(), "gthost"); }
+
+TEST(Call, PtyLineJoinsThisSideAndEndsWithTheDoorsCode) {
+  const std::string root = NewTempFolder();
+  MakeOptions o;
+  o.boards.bigBoardMessages = 20;
+  MakeSample(root, o);
+  const std::string door = WriteEchoDoor(root);
+  const std::string out = JoinPath(root, "line.out");
+  const std::string cmd = "printf 'hello door\\n' | timeout 20 " + GthostProgram() + " call " + root +
+                          " --start 9:05 --door " + door + " > " + out;
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(Slurp(out), "READY\r\nGOT hello door\r\n");
+  const std::string env = Slurp(JoinPath(root, "door.env"));
+  EXPECT_NE(env.find("NORDA_COM1=/dev/pts/"), std::string::npos) << env;
+  EXPECT_NE(env.find("GTPATH=C:\\GT\n"), std::string::npos) << env;
+  EXPECT_NE(env.find("\n- C:\n"), std::string::npos) << env;
+  EXPECT_EQ(Slurp(HostPath(root, "C:\\GT\\GTUSER.BBS")), "1 JOHN DOE ZZ 38400,14400 ANSI 1 60 90 9:05\r\n");
+}
+
+TEST(Call, TcpLineIsPassedAsADescriptorOnItsOwnNode) {
+  const std::string root = NewTempFolder();
+  MakeOptions o;
+  o.boards.bigBoardMessages = 20;
+  MakeSample(root, o);
+  const std::string door = WriteEchoDoor(root);
+  const std::string err = JoinPath(root, "call.err");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    freopen(err.c_str(), "w", stderr);
+    execl(GthostProgram().c_str(), "gthost", "call", root.c_str(), "--tcp", "0", "--node", "3", "--name",
+          "MARY MINOR", "--door", door.c_str(), "--", "-O", "D:", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  unsigned port = 0;
+  for (int i = 0; i < 200 && port == 0; ++i) {
+    const std::string text = Slurp(err);
+    const std::size_t at = text.find("127.0.0.1:");
+    if (at != std::string::npos && text.find('\n', at) != std::string::npos) port = std::atoi(text.c_str() + at + 10);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(port, 0u);
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(write(s, "over tcp\n", 9), 9);
+  std::string got;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(s, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+  close(s);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(got, "READY\r\nGOT over tcp\r\n");
+  const std::string env = Slurp(JoinPath(root, "door.env"));
+  EXPECT_NE(env.find("NORDA_COM1=fd:3"), std::string::npos) << env;
+  EXPECT_NE(env.find("GTPATH=C:\\GT\\NODE3"), std::string::npos) << env;
+  EXPECT_NE(env.find("\n-O D:\n"), std::string::npos) << env;
+  EXPECT_EQ(ReadGtConfig(root, "C:\\GT\\NODE3").node, 3u);
+  EXPECT_EQ(Slurp(HostPath(root, "C:\\GT\\NODE3\\GTUSER.BBS")).rfind("1 MARY MINOR ZZ ", 0), 0u);
+  EXPECT_TRUE(FileExists(HostPath(root, "C:\\GT\\NODE3\\NORDA.CNF")));
 }
 
 }  // namespace
