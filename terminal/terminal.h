@@ -61,6 +61,35 @@ void WriteStatus(int column, int row, uint8_t attribute, const std::string& text
 void ShowSpinner();
 
 constexpr uint8_t StatusAttribute = 0x1F;  // bright white on blue
+constexpr int StatusLineRow = 24;          // row index of the status line
+
+// The local screen's side of the ANSI interpreter, for the whole run.
+struct LocalScreenState {
+  uint8_t Foreground = 7;     // PC colour 0..7
+  uint8_t Background = 0;     // PC colour 0..7
+  uint8_t Bold = 0;           // 0 or 8
+  uint8_t Blink = 0;          // 0 or 80h
+  uint8_t Attribute = 0x07;   // LocalAttribute: Foreground + 16 x Background + Bold + Blink
+  int SavedColumn = 1;        // SavedCursor, window column 1..80 (ESC [s, ESC [u, RunExternal)
+  int SavedRow = 1;           // window row 1..24
+  int SpinnerPhase = 0;       // 0 before the first ShowSpinner, then 1..4
+  uint16_t StatusSegment = 0xB800;  // video segment of WriteStatus, chosen by InitLocalScreen
+};
+extern LocalScreenState LocalScreen;
+
+// The 80 cells of the empty status line: blanks and the field bars (B3h).
+std::string StatusFrame();
+
+// Status-line fields (see the frame): the caller field from column 2, cut
+// to the 36 cells before the first bar; the level character at column 40;
+// the speed field ("LOCAL" in local mode, else connect:port speeds in
+// hundreds); the swap notice from column 51, cut to 9.
+void ShowStatusCaller(const std::string& callerField);
+void ShowStatusLevel(char level);
+void ShowStatusSpeed();
+void ShowStatusSwap(const std::string& notice);
+// "144:384" for 14400 on a port at 38400, right-aligned in 7.
+std::string SpeedFieldText(const std::string& connectSpeed, const std::string& portSpeed);
 
 // ---------------------------------------------------------------- input
 
@@ -97,12 +126,30 @@ void WaitForReturn();
 struct ClockState {
   std::string ClockText;       // " 9:05", "12:30"
   std::string DateText;        // " 1-05-92"
-  int LastRefreshMinute = 0;   // minute of day of the last refresh; 0 forces one
+  int LastRefreshMinute = -1;  // minute of day 0..1439 of the last refresh; -1 forces one
 };
 extern ClockState Clock;
 
 // Makes the next WatchLine refresh clock, time left and status line.
 void ForceStatusRefresh();
+
+// " 9:05" and " 1-05-92" from a time of day and a date.
+std::string FormatClockText(int hour, int minute);
+std::string FormatDateText(int year, int month, int day);
+
+// GetKey's idle pass: waits this long for the line or the keyboard, so a
+// door at a prompt uses no processor time.
+constexpr int KeyIdleWaitMs = 50;
+
+// For tests: a procedure run in place of the idle wait of GetKey (it may
+// advance the test clock or feed keys); nullptr for the real wait.
+struct InputHookTable {
+  void (*IdlePass)() = nullptr;
+};
+extern InputHookTable InputHooks;
+
+// For tests: input, clock and local-screen state as before start-up.
+void ResetTerminalState();
 
 // ---------------------------------------------------------------- sysop hooks
 

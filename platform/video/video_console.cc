@@ -1,0 +1,105 @@
+// The BIOS console: teletype writes at the cursor with the current attribute
+// inside the text window, scrolling, clearing and cursor moves.
+#include "platform/video/video.h"
+
+namespace {
+
+void PutCell(int column, int row, uint8_t ch, uint8_t attribute) {
+  int offset = (row * ScreenColumns + column) * 2;
+  Video.Memory[offset] = ch;
+  Video.Memory[offset + 1] = attribute;
+  Video.Changed = true;
+}
+
+void BlankRow(int row, int fromColumn) {
+  for (int column = fromColumn; column <= Video.WindowRight; ++column) {
+    PutCell(column, row, ' ', Video.TextAttribute);
+  }
+}
+
+void LineFeed() {
+  if (Video.CursorRow < Video.WindowBottom) {
+    ++Video.CursorRow;
+  } else {
+    ConsoleScrollUp();
+  }
+}
+
+}  // namespace
+
+void ConsoleWindow(int left, int top, int right, int bottom) {
+  if (left < 1 || top < 1 || right > ScreenColumns || bottom > ScreenRows) return;
+  if (left > right || top > bottom) return;
+  Video.WindowLeft = left - 1;
+  Video.WindowTop = top - 1;
+  Video.WindowRight = right - 1;
+  Video.WindowBottom = bottom - 1;
+  Video.CursorColumn = Video.WindowLeft;
+  Video.CursorRow = Video.WindowTop;
+  Video.Changed = true;
+}
+
+void ConsoleWrite(uint8_t ch) {
+  // A cursor left outside the window (a window made smaller) comes back in.
+  if (Video.CursorRow > Video.WindowBottom) Video.CursorRow = Video.WindowBottom;
+  if (Video.CursorRow < Video.WindowTop) Video.CursorRow = Video.WindowTop;
+  switch (ch) {
+    case 0x07:
+      ++Video.PendingBeeps;
+      Video.Changed = true;
+      return;
+    case 0x08:
+      if (Video.CursorColumn > Video.WindowLeft) --Video.CursorColumn;
+      break;
+    case 0x0D:
+      Video.CursorColumn = Video.WindowLeft;
+      break;
+    case 0x0A:
+      LineFeed();
+      break;
+    default:
+      PutCell(Video.CursorColumn, Video.CursorRow, ch, Video.TextAttribute);
+      if (++Video.CursorColumn > Video.WindowRight) {
+        Video.CursorColumn = Video.WindowLeft;
+        LineFeed();
+      }
+      break;
+  }
+  Video.Changed = true;
+}
+
+void ConsoleWriteText(const std::string& text) {
+  for (char ch : text) ConsoleWrite(static_cast<uint8_t>(ch));
+}
+
+void ConsoleScrollUp() {
+  for (int row = Video.WindowTop; row < Video.WindowBottom; ++row) {
+    for (int column = Video.WindowLeft; column <= Video.WindowRight; ++column) {
+      int to = (row * ScreenColumns + column) * 2;
+      int from = to + ScreenColumns * 2;
+      Video.Memory[to] = Video.Memory[from];
+      Video.Memory[to + 1] = Video.Memory[from + 1];
+    }
+  }
+  BlankRow(Video.WindowBottom, Video.WindowLeft);
+}
+
+void ConsoleClearWindow() {
+  for (int row = Video.WindowTop; row <= Video.WindowBottom; ++row) BlankRow(row, Video.WindowLeft);
+  Video.CursorColumn = Video.WindowLeft;
+  Video.CursorRow = Video.WindowTop;
+}
+
+void ConsoleClearToEol() { BlankRow(Video.CursorRow, Video.CursorColumn); }
+
+void ConsoleGotoXY(int column, int row) {
+  int x = Video.WindowLeft + column - 1;
+  int y = Video.WindowTop + row - 1;
+  if (column < 1 || row < 1 || x > Video.WindowRight || y > Video.WindowBottom) return;
+  Video.CursorColumn = x;
+  Video.CursorRow = y;
+  Video.Changed = true;
+}
+
+int ConsoleWhereX() { return Video.CursorColumn - Video.WindowLeft + 1; }
+int ConsoleWhereY() { return Video.CursorRow - Video.WindowTop + 1; }
