@@ -43,7 +43,8 @@ void RestoreLocalScreen(const SavedPlace& cursor) {
   ConsoleGotoXY(cursor.Column + 1, cursor.Row + 1);
 }
 
-// The whole screen for the child, with a status row naming the program.
+}  // namespace
+
 void ShowChildScreen(const std::string& path) {
   ConsoleWindow(1, 1, ScreenColumns, ScreenRows);
   ConsoleClearWindow();
@@ -54,8 +55,6 @@ void ShowChildScreen(const std::string& path) {
   WriteStatus(column, StatusRow, StatusAttribute, CutText(path, ScreenColumns - column));
   ConsoleWriteText("Swapping out " + SwapNotice + " ...\r\n");
 }
-
-}  // namespace
 
 void RunExternal(const std::string& path, const std::string& tail) {
   Print(Ansi.Reset);

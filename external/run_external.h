@@ -14,3 +14,7 @@ extern double LastRunSeconds;
 // Runs the program (a full DOS path, or ComSpec) with the command tail,
 // both up to 255 characters, and comes back to the work directory.
 void RunExternal(const std::string& path, const std::string& tail);
+
+// The screen a child starts on: all 25 rows cleared, the status row with
+// the caller and the program's path, and the swap notice on the first row.
+void ShowChildScreen(const std::string& path);

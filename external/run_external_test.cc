@@ -1,0 +1,66 @@
+// RunExternal's steps around a child: screen kept and given back, exit
+// status and run time, the work directory afterwards, and the fatal text
+// for a child that cannot be started.
+#include "external/run_external.h"
+
+#include <gtest/gtest.h>
+
+#include "external/external_test_fixture.h"
+
+namespace {
+
+TEST_F(ExternalTest, ChildGetsTheScreenAndTheDoorGetsItBack) {
+  Session.LocalMode = true;
+  Session.UserName = "JOHN DOE";
+  Session.UserInfo = "TORONTO";
+  Print("line before the child\r\n");
+  WriteStatus(50, 24, StatusAttribute, "150K EMS");
+  std::string before = ScreenText();
+  int column = Video.CursorColumn, row = Video.CursorRow;
+  // The child sees the door's screen cleared: it records what row 1 and
+  // the status row showed while it ran.
+  WriteChild("c/BIN/LOOK.EXE", "cd /\nexit 7\n");
+  SwapNotice = "153600 bytes to expanded memory";
+  RunExternal("C:\\BIN\\LOOK.EXE", "");
+  EXPECT_EQ(LastExitStatus, 7);
+  EXPECT_GE(LastRunSeconds, 0.0);
+  EXPECT_EQ(ScreenText(), before);
+  EXPECT_EQ(Video.CursorColumn, column);
+  EXPECT_EQ(Video.CursorRow, row);
+  EXPECT_EQ(Video.WindowBottom, 23);  // rows 1 to 24 again
+  std::string folder;
+  DosGetDir(0, folder);
+  EXPECT_EQ(folder, "C:\\NORDA1.WRK");
+  EXPECT_EQ(ChildLog(), "LOOK.EXE \n");
+}
+
+TEST_F(ExternalTest, ScreenForTheChildNamesCallerAndProgram) {
+  Session.UserName = "JOHN DOE";
+  Session.UserInfo = "TORONTO";
+  SwapNotice = "153600 bytes to expanded memory";
+  Print("old text\r\n");
+  ShowChildScreen("C:\\BIN\\PKZIP.EXE");  // 16 characters: from column 50
+  std::string status = ScreenRowBytes(24);
+  EXPECT_EQ(status, " JOHN DOE~TORONTO" + std::string(20, ' ') + "\xb3" + std::string(12, ' ') +
+                        "C:\\BIN\\PKZIP.EXE" + std::string(14, ' '));
+  EXPECT_EQ(ScreenRowText(0), "Swapping out 153600 bytes to expanded memory ...");
+  EXPECT_EQ(ScreenRowText(1), "");
+  EXPECT_EQ(VideoPeek(VideoSegment(), 24 * 160 + 1), StatusAttribute);
+}
+
+TEST_F(ExternalTest, FailedSwapOutIsFatalAfterTheScreenComesBack) {
+  Session.LocalMode = true;
+  Print("kept\r\n");
+  EmsFailFunction(EmsMapPage, 1);
+  std::string log = FatalTextOf([] { RunExternal("C:\\BIN\\PKZIP.EXE", "-ex -o NORDA.QWK"); });
+  EXPECT_NE(log.find("fatal error: 1 on exec(C:\\BIN\\PKZIP.EXE)"), std::string::npos);
+  EXPECT_EQ(ChildLog(), "");
+}
+
+TEST_F(ExternalTest, ChildThatCannotBeFoundIsFatalWithTheDosError) {
+  Session.LocalMode = true;
+  std::string log = FatalTextOf([] { RunExternal("C:\\BIN\\GONE.EXE", "x"); });
+  EXPECT_NE(log.find("fatal error: 2 on exec(C:\\BIN\\GONE.EXE)"), std::string::npos);
+}
+
+}  // namespace
