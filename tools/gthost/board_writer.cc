@@ -1,6 +1,7 @@
 // Writing a host message board with its texts and user files.
 #include "tools/gthost/board_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -88,10 +89,16 @@ unsigned AddMember(const std::string& root, const std::string& folder, const std
   const int slot = FindMemberSlot(idx, hash);
   if (slot < 0) throw std::runtime_error("no free slot in " + idxPath);
   const IndexSlot old = ReadSlot(idx, static_cast<unsigned>(slot));
-  if (old.hash == hash && old.gone == 0) throw std::runtime_error(name + " is a member already");
+  const Bytes rec = EncodeMember(BoardMember{0, lastRead, userNumber, hash, pending ? 1u : 0u});
+  if (old.hash == hash && old.gone == 0) {
+    // A member already: the record gets the new last read and pending byte.
+    if ((old.record + 1) * kUserMsgRecordSize > ctl.size()) throw std::runtime_error("record missing in " + ctlPath);
+    std::copy(rec.begin(), rec.end(), ctl.begin() + old.record * kUserMsgRecordSize);
+    WriteBytes(ctlPath, ctl);
+    return old.record;
+  }
   const unsigned record = static_cast<unsigned>(ctl.size() / kUserMsgRecordSize);
   ctl.resize(record * kUserMsgRecordSize);
-  const Bytes rec = EncodeMember(BoardMember{0, lastRead, userNumber, hash, pending ? 1u : 0u});
   ctl.insert(ctl.end(), rec.begin(), rec.end());
   WriteSlot(idx, static_cast<unsigned>(slot), IndexSlot{0, 0, hash, record});
   Put16(idx, kIndexHeaderLastRecord, record);

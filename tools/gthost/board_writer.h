@@ -57,7 +57,8 @@ Bytes PackedTextFile(const BoardSpec& board, unsigned fileNumber);
 // Makes a user a member of the board in the DOS folder `folder`, as the host
 // does when a caller joins: a new USER_MSG.CTL record at the end, and the
 // slot where the membership search ends (empty, or the user's gone slot).
-// Creates the two files when missing. Returns the record number.
+// A member already keeps the record, which gets the new last read and
+// pending byte. Creates the two files when missing. Returns the record number.
 unsigned AddMember(const std::string& root, const std::string& folder, const std::string& name,
                    std::uint32_t userNumber, unsigned lastRead, bool pending);
 

@@ -224,7 +224,10 @@ TEST(Records, AddMemberReusesTheGoneSlot) {
   EXPECT_EQ(slot.gone, 0u);
   EXPECT_EQ(slot.record, 3u);
   EXPECT_EQ(Get16(idx, kIndexHeaderLastRecord), 3u);
-  EXPECT_THROW(AddMember(root, board, "JOHN DOE", 2, 0, false), std::runtime_error);
+  EXPECT_EQ(AddMember(root, board, "JOHN DOE", 2, 9, true), 3u);  // a member: record updated
+  const Bytes ctlAfter = *ReadBytes(HostPath(root, board + "\\USER_MSG.CTL"));
+  ASSERT_EQ(ctlAfter.size(), 4 * kUserMsgRecordSize);
+  EXPECT_EQ(DecodeMember(Bytes(ctlAfter.begin() + 48, ctlAfter.end())).lastRead, 9u);
   // A board without user files gets both.
   EXPECT_EQ(AddMember(root, "C:\\GT\\MSG\\LOCALNET", "MARY MINOR", 3, 1, true), 1u);
   const Bytes ctl = *ReadBytes(HostPath(root, "C:\\GT\\MSG\\LOCALNET\\USER_MSG.CTL"));
