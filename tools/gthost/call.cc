@@ -52,7 +52,7 @@ std::vector<std::string> ChildEnvironment(const std::string& root, const std::st
   return env;
 }
 
-// Starts the door; `setup` runs in the child before exec.
+// Starts the door with the given standard input and output (-1: this one's).
 pid_t StartDoor(const std::string& door, const std::vector<std::string>& args, const std::vector<std::string>& env,
                 int stdinFd, int stdoutFd) {
   std::vector<char*> argv;

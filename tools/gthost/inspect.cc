@@ -206,7 +206,7 @@ bool PrintSettings(const std::string& root, const std::string& name, std::ostrea
   const std::string key = UpperAscii(name);
   for (std::size_t r = 0; (r + 1) * kSettingsRecordSize <= ctl->size(); ++r) {
     const DoorSettings s = DecodeSettings(Record(*ctl, kSettingsRecordSize, r));
-    if (s.name != key && !(r == 0 && key == "#0") && key != "#" + std::to_string(r)) continue;
+    if (s.name != key && key != "#" + std::to_string(r)) continue;
     out << "settings: " << Visible(s.name) << "\n  record: " << r << "\n  marker: " << s.marker
         << "\n  last call: " << Visible(s.lastCall) << "\n  timeout seconds: " << s.timeoutSeconds
         << "\n  protocol: " << Visible(std::string(1, s.protocol))
