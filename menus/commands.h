@@ -6,6 +6,5 @@ void ConfigCommand();
 void SelectCommand();
 void ResetCommand();
 void ListUsersCommand();
-void DownloadCommand();
 // Receives (when asked) and posts a reply packet.
 void UploadCommand(bool receive);

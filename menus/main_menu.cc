@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 #include "menus/commands.h"
+#include "qwk/download.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/leave.h"
@@ -53,7 +54,7 @@ void Dispatch() {
       break;
     case 'L': ListUsersCommand(); break;
     case 'H': case '?': ShowHelp("$main"); break;
-    case 'D': DownloadCommand(); break;
+    case 'D': Download(); break;
     case 'U': Upload(); break;
     case 'G': case 'Q': Session.LeaveFlag = true; break;
     case 'V': ShowVersion(); break;

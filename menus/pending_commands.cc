@@ -5,5 +5,4 @@ void ConfigCommand() {}
 void SelectCommand() {}
 void ResetCommand() {}
 void ListUsersCommand() {}
-void DownloadCommand() {}
 void UploadCommand(bool) {}

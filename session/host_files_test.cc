@@ -16,7 +16,7 @@ TEST_F(HostFilesTest, GtConfigKeysAreTheFirstTwoCharacters) {
             "LD a line description that is far too long\r\n"
             "\r\nXX ignored\r\n");
   ReadGtConfig();
-  EXPECT_EQ(Host.LogDir, "\\OTHER");
+  EXPECT_EQ(Host.LogDir, "S\\OTHER");
   EXPECT_EQ(Session.ComPort, 2);
   EXPECT_EQ(Session.Node, 12);
   EXPECT_EQ(Host.MainBase, "C:\\GT\\MSG\\MAIN");
@@ -32,10 +32,10 @@ TEST_F(HostFilesTest, DropFileWords) {
     int16_t allowed, startMinute;
     bool sysop, ansi;
   } cases[] = {
-      {"XX JOHN DOE ZZ LOCAL ANSI X 60 90 9:05", "JOHN DOE", true, 57600, 14400, 60, 545, false, true},
-      {"XX JOHN   DOE  FRSY 38400,14400 TTY X 60 45 12:30", "JOHN DOE", false, 38400, 14400, 39, 750, true, false},
-      {"XX CHER ; ZZ 2400 ANSI-BBS X 45 60 09:00", "CHER", false, 2400, 2400, 45, 540, false, true},
-      {"XX SOLO", "SOLO", false, 0, 0, 0, 0, false, false},
+      {"1 JOHN DOE ZZ LOCAL ANSI X 60 90 9:05", "JOHN DOE", true, 57600, 14400, 60, 545, false, true},
+      {"1 JOHN   DOE  FRSY 38400,14400 TTY X 60 45 12:30", "JOHN DOE", false, 38400, 14400, 39, 750, true, false},
+      {"1 CHER ; ZZ 2400 ANSI-BBS X 45 60 09:00", "CHER", false, 2400, 2400, 45, 540, false, true},
+      {"1 SOLO", "SOLO", false, 0, 0, 0, 0, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -107,6 +107,8 @@ void AddWorkFileCloser(void (*closer)()) { Leave.Closers.push_back(closer); }
 
 bool LeavingDoor() { return Leave.Leaving; }
 
+void ResetLeaveState() { Leave.Leaving = false; }
+
 void CleanWorkDirectory() {
   for (void (*closer)() : Leave.Closers) closer();
   static const char* const WorkFiles[] = {"NORDA.LST", "DOOR.ID",  "CONTROL.DAT",  "WELCOME",

@@ -18,3 +18,6 @@ void AddWorkFileCloser(void (*closer)());
 
 // True once LeaveDoor has begun: a fatal error then only shows its text.
 bool LeavingDoor();
+
+// Forgets that the door has left (for tests that run several start-ups).
+void ResetLeaveState();

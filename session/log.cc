@@ -58,3 +58,8 @@ void CloseActivityLog() {
 }
 
 bool ActivityLogOpen() { return DosIsOpen(ActivityLog.File); }
+
+void ResetActivityLog() {
+  CloseActivityLog();
+  ActivityLog = ActivityLogState{};
+}

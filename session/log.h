@@ -13,6 +13,9 @@ void CloseActivityLog();
 // True while the activity log is open.
 bool ActivityLogOpen();
 
+// Closes the log and forgets a failed open (for tests).
+void ResetActivityLog();
+
 // In a multi-line installation, writes "NORDA: " + status into the node's
 // PID record (with the caller's name and USER.CTL bytes).
 void SetNodeStatus(const std::string& status);

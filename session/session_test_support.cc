@@ -9,6 +9,8 @@
 
 #include "session/door_config.h"
 #include "session/door_session.h"
+#include "session/leave.h"
+#include "session/log.h"
 
 namespace fs = std::filesystem;
 
@@ -17,6 +19,8 @@ void DoorFolderTest::SetUp() {
   Root = mkdtemp(pattern.data());
   fs::create_directories(Root + "/GT");
   setenv("NORDA_DRIVE_C", Root.c_str(), 1);
+  ResetActivityLog();
+  ResetLeaveState();
   DosResetMachine();
   ResetSessionRecords();
   ClearConferenceTable();

@@ -13,6 +13,10 @@ namespace {
 
 const std::vector<std::string> LocalJohn = {"-", "C:", "XXL-JOHN", "DOE", "X"};
 
+// A caller new to the door first sees the "$newuser" help, whose display
+// reads and drops keys typed ahead: these are the keys it may take.
+const std::string NewUserHelpKeys = std::string(30, 'x') + "\r";
+
 std::string LogOf(const SampleHost& host) { return ReadHostFile(SamplePath(host, "GT/LOGS/NORDA1.LOG")); }
 std::string GtLogOf(const SampleHost& host) { return ReadHostFile(SamplePath(host, "GT/LOGS/GT.LOG")); }
 std::string PidFile(const SampleHost& host) { return ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS")); }
@@ -73,7 +77,7 @@ TEST(DoorCommandLine, MissingPathOrGtPathOnlyShowsItsMessage) {
 TEST(LocalSession, FirstCallCreatesTheFilesAndLeavesCleanly) {
   SampleHost host = MakeSampleHost();
   std::string pidBefore = PidFile(host);
-  DoorRun run = RunDoor(host, LocalJohn, "V\rG\r");
+  DoorRun run = RunDoor(host, LocalJohn, NewUserHelpKeys + "V\rG\r");
   ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Output;
   EXPECT_NE(run.Screen.find("  Returning to board ..."), std::string::npos) << run.Screen;
 
@@ -97,7 +101,7 @@ TEST(LocalSession, FirstCallCreatesTheFilesAndLeavesCleanly) {
 
 TEST(LocalSession, SecondCallShowsBannerVersionAndGoodbye) {
   SampleHost host = MakeSampleHost();
-  RunDoor(host, LocalJohn, "G\r");
+  RunDoor(host, LocalJohn, NewUserHelpKeys + "G\r");
   DoorRun run = RunDoor(host, LocalJohn, "V\rG\r");
   ASSERT_EQ(run.Result.ExitCode, 0);
   for (const char* text : {"NORDA 1.0", "Standby, ", "  Time left: ", "Hang loose while I clean up my mess ...",
@@ -108,7 +112,7 @@ TEST(LocalSession, SecondCallShowsBannerVersionAndGoodbye) {
 
 TEST(LocalSession, DoorOptionsChangeExitCodeAndLog) {
   SampleHost host = MakeSampleHost();
-  EXPECT_EQ(RunDoor(host, {"H", "C:", "XXL-JOHN", "DOE", "X"}, "G\r").Result.ExitCode, 1);
+  EXPECT_EQ(RunDoor(host, {"H", "C:", "XXL-JOHN", "DOE", "X"}, NewUserHelpKeys + "G\r").Result.ExitCode, 1);
   EXPECT_EQ(RunDoor(host, {"H", "C:", "XXL-JOHN", "DOE", "X"}, "Q\r").Result.ExitCode, 1);
 
   fs::remove(SamplePath(host, "GT/LOGS/NORDA1.LOG"));
@@ -125,15 +129,15 @@ TEST(LocalSession, DoorOptionsChangeExitCodeAndLog) {
 
 TEST(DropFileSession, LocalDropFileRunsTheMenu) {
   SampleHost host = MakeSampleHost();
-  WriteHostFile(SamplePath(host, "GT/GTUSER.BBS"), "XX JOHN DOE ZZ LOCAL ANSI X 60 90 9:05\r\n");
-  DoorRun run = RunDoor(host, {"-", "C:"}, "V\rG\r");
+  WriteHostFile(SamplePath(host, "GT/GTUSER.BBS"), "1 JOHN DOE ZZ LOCAL ANSI X 60 90 9:05\r\n");
+  DoorRun run = RunDoor(host, {"-", "C:"}, NewUserHelpKeys + "V\rG\r");
   ASSERT_EQ(run.Result.ExitCode, 0) << run.Screen;
   EXPECT_NE(LogOf(host).find("V)ersion"), std::string::npos);
 }
 
 TEST(DropFileSession, RemoteCallerWithoutUsableLineEndsWithComError) {
   SampleHost host = MakeSampleHost();
-  WriteHostFile(SamplePath(host, "GT/GTUSER.BBS"), "XX JOHN DOE ZZ 38400,14400 ANSI X 60 90 9:05\r\n");
+  WriteHostFile(SamplePath(host, "GT/GTUSER.BBS"), "1 JOHN DOE ZZ 38400,14400 ANSI X 60 90 9:05\r\n");
   DoorRun run = RunDoor(host, {"-", "C:"}, "G\r", {{"NORDA_COM1", ""}});
   EXPECT_EQ(run.Result.ExitCode, 0);
   EXPECT_NE(run.Screen.find("fatal error: cannot open com1 at 38400 (error "), std::string::npos) << run.Screen;
@@ -151,8 +155,8 @@ TEST(BadHostFiles, EachEndsWithItsFatalText) {
       {"number 510", "GT/NORDA.CNF", ConfLine("510", 'A', "BIG", "C:\\GT\\MSG\\MAIN"),
        "invalid conf number [510 | A | BIG"},
       {"number twice", "GT/NORDA.CNF",
-       ConfLine("7", 'A', "ONE", "C:\\GT\\MSG\\MAIN") + ConfLine("7", 'A', "TWO", "C:\\GT\\MSG\\SYSOP"),
-       "conf number in use [  7 | A | TWO"},
+       ConfLine("7", 'Z', "ONE", "C:\\GT\\MSG\\MAIN") + ConfLine("7", 'Z', "TWO", "C:\\GT\\MSG\\SYSOP"),
+       "conf number in use [  7 | Z | TWO"},
       {"no main board", "GT/NORDA.CNF", ConfLine("1", 'A', "SYSOP", "C:\\GT\\MSG\\SYSOP"),
        "main message base [C:\\GT\\MSG\\MAIN] not specified as conf"},
       {"no sysop board", "GT/NORDA.CNF", ConfLine("1", 'A', "MAIN", "C:\\GT\\MSG\\MAIN"),
