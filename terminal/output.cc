@@ -6,7 +6,6 @@
 #include "common/text.h"
 #include "platform/uart/uart.h"
 #include "platform/video/video.h"
-#include "platform/wait/wait.h"
 #include "session/door_session.h"
 #include "terminal/serial/serial.h"
 #include "terminal/terminal.h"
@@ -138,7 +137,7 @@ void WaitForTransmitDrain() {
   uint16_t last = TxCount(Session.ComPort);
   int idleSteps = 0;
   while (last != 0 && idleSteps < TxDrainSteps) {
-    WaitIdle(1);  // lets the line's stand-in move bytes meanwhile
+    UartWaitStep();  // 1 ms, and the UART's interrupts meanwhile
     uint16_t now = TxCount(Session.ComPort);
     idleSteps = now < last ? 0 : idleSteps + 1;
     last = now;
