@@ -16,7 +16,7 @@ struct CallOptions {
   std::string door;          // empty: norda beside this program
   std::vector<std::string> doorArgs;  // empty: "-" "C:"
   bool writeDropFile = true;
-  DropFileOptions drop;
+  DropFileOptions drop = RemoteCaller();
   bool hangupAtEof = false;  // pty: end of this side's input hangs the line up
   std::string consoleOut;    // pty: file for the door's local screen output (default: none)
 };

@@ -29,6 +29,12 @@ std::string TimeBankItem(unsigned per100Kb, unsigned perFile, unsigned perReply,
   return buf;
 }
 
+DropFileOptions RemoteCaller() {
+  DropFileOptions o;
+  o.speed = "38400,14400";
+  return o;
+}
+
 std::string DropFileLine(const DropFileOptions& o) {
   std::string name = o.name;
   if (name.find(' ') == std::string::npos) name += " ;";

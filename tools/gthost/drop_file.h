@@ -1,7 +1,8 @@
 // The drop file GTUSER.BBS that the host writes for a caller before it starts
 // the door: one line of blank-separated words after two leading characters:
 //   first-name last-name flags speed terminal unused minutes limit start
-// e.g. "1 JOHN DOE ZZ 38400,14400 ANSI 1 60 90 9:05".
+// e.g. "1 JOHN DOE ZZ 38400,14400 ANSI 1 60 90 9:05". The sample's own drop
+// file is a local one; a call over a line writes a remote speed.
 #pragma once
 
 #include <string>
@@ -11,7 +12,7 @@ namespace gthost {
 struct DropFileOptions {
   std::string name = "JOHN DOE";  // a one-word name is followed by ";"
   std::string flags = "ZZ";       // "SY" sysop, "FR", "RC", "TB=..." time bank
-  std::string speed = "38400,14400";  // "LOCAL", "2400" or "port,connect"
+  std::string speed = "LOCAL";    // "LOCAL", "2400" or "port,connect" such as "38400,14400"
   bool ansi = true;
   unsigned minutes = 60;
   unsigned limit = 90;
@@ -24,6 +25,9 @@ struct DropFileOptions {
 // the deposit and deduction ceilings.
 std::string TimeBankItem(unsigned per100Kb, unsigned perFile, unsigned perReply, unsigned perDownload,
                          unsigned depositCeiling, unsigned deductionCeiling);
+
+// The caller of a call over a line: as the defaults, at 38400 with a 14400 connect.
+DropFileOptions RemoteCaller();
 
 std::string DropFileLine(const DropFileOptions& options);
 

@@ -293,7 +293,10 @@ TEST(Configuration, ConferenceLinesReadBackWithTheirColumns) {
 TEST(DropFile, LineAndTimeBankItem) {
   DropFileOptions d;
   d.start = "9:05";
-  EXPECT_EQ(DropFileLine(d), "1 JOHN DOE ZZ 38400,14400 ANSI 1 60 90 9:05");
+  EXPECT_EQ(DropFileLine(d), "1 JOHN DOE ZZ LOCAL ANSI 1 60 90 9:05");
+  DropFileOptions remote = RemoteCaller();
+  remote.start = "23:59";
+  EXPECT_EQ(DropFileLine(remote), "1 JOHN DOE ZZ 38400,14400 ANSI 1 60 90 23:59");
   d.name = "SYSOP";
   d.speed = "LOCAL";
   d.ansi = false;
