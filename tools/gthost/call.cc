@@ -33,6 +33,20 @@ namespace {
 constexpr unsigned char kHangupKey = 0x1D;  // Ctrl-], as in telnet
 constexpr int kLineFd = 3;                  // the socket's number in the door
 
+// The running door, so that a signal that ends gthost ends the door first.
+volatile sig_atomic_t gDoorPid = 0;
+
+void PassSignalToDoor(int sig) {
+  if (gDoorPid > 0) kill(static_cast<pid_t>(gDoorPid), sig);
+}
+
+void ForwardEndingSignals() {
+  struct sigaction sa{};
+  sa.sa_handler = PassSignalToDoor;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+}
+
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 std::vector<std::string> ChildEnvironment(const std::string& root, const std::string& gtPath, unsigned com,
@@ -65,13 +79,15 @@ pid_t StartDoor(const std::string& door, const std::vector<std::string>& args, c
   const pid_t pid = fork();
   if (pid < 0) Fail("fork");
   if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
     if (stdinFd >= 0) dup2(stdinFd, 0);
     if (stdoutFd >= 0) dup2(stdoutFd, 1);
     execve(door.c_str(), argv.data(), envp.data());
     std::fprintf(stderr, "gthost: cannot start %s: %s\n", door.c_str(), std::strerror(errno));
     _exit(127);
   }
+  gDoorPid = pid;
+  ForwardEndingSignals();
   return pid;
 }
 
