@@ -1,5 +1,6 @@
 // The program entry: start-up, the swap medium, then the main menu. Every
 // way out of the door ends in DosEndProgram, which lands here.
+#include "external/exec_swap.h"
 #include "menus/main_menu.h"
 #include "platform/dos/dos.h"
 #include "session/startup.h"
@@ -8,6 +9,7 @@ int main(int argc, char** argv) {
   try {
     CommandLine.Parameters.assign(argv + 1, argv + argc);
     StartDoor();
+    StartSwapping();
     MainMenu();
   } catch (const DosProgramEnd& end) {
     return end.ExitCode;
