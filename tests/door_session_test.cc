@@ -188,3 +188,42 @@ TEST(BadHostFiles, UnknownCallerAndEmptyDropFile) {
   DoorRun empty = RunDoor(host, {"-", "C:"}, "G\r");
   EXPECT_NE(empty.Screen.find("fatal error: eof [C:\\GT\\GTUSER.BBS]"), std::string::npos) << empty.Screen;
 }
+
+TEST(UserStore, HashTwinIsFoundByFollowingTheProbeSequence) {
+  SampleHost host = MakeSampleHost();
+  DoorRun run = RunDoor(host, {"-", "C:", "XXL-TWIN", "PAA", "X"}, NewUserHelpKeys + "G\r");
+  ASSERT_EQ(run.Result.ExitCode, 0);
+  EXPECT_NE(run.Screen.find("TWIN PAA~Twin City"), std::string::npos) << run.Screen;
+}
+
+TEST(UserStore, BoardFilesAreCreatedOnlyWhereMissing) {
+  SampleHost host = MakeSampleHost();
+  std::string ctlOnly = ReadHostFile(SamplePath(host, "GT/MSG/CTLONLY/USER_MSG.CTL"));
+  RunDoor(host, LocalJohn, NewUserHelpKeys + "G\r");
+  std::string log = LogOf(host);
+  EXPECT_NE(log.find("creating [C:\\GT\\MSG\\CTLONLY\\USER_MSG.IDX]"), std::string::npos) << log;
+  EXPECT_EQ(log.find("creating [C:\\GT\\MSG\\CTLONLY\\USER_MSG.CTL]"), std::string::npos);
+  EXPECT_NE(log.find("creating [C:\\GT\\MSG\\PRIVMAIL\\USER_MSG.CTL]"), std::string::npos);
+  EXPECT_EQ(ReadHostFile(SamplePath(host, "GT/MSG/CTLONLY/USER_MSG.CTL")), ctlOnly);
+  EXPECT_EQ(ReadHostFile(SamplePath(host, "GT/MSG/PRIVMAIL/USER_MSG.IDX")).size(), 504u * 6);
+  EXPECT_EQ(ReadHostFile(SamplePath(host, "GT/MSG/PRIVMAIL/USER_MSG.CTL")), std::string(16, '\0'));
+}
+
+TEST(UserStore, NewCallerTakesTheRecordOfACallerWhoNeverDownloaded) {
+  SampleHost host = MakeSampleHost();
+  RunDoor(host, {"-", "C:", "XXL-MARY", "MINOR", "X"}, NewUserHelpKeys + "G\r");
+  RunDoor(host, {"-", "C:", "XXL-SAM", "SYSOP", "X"}, NewUserHelpKeys + "G\r");
+  std::string settings = ReadHostFile(SamplePath(host, "GT/LINES/NORDA.CTL"));
+  EXPECT_EQ(settings.size(), 2u * 220);
+  EXPECT_FALSE(SettingsRecordOf(settings, "SAM SYSOP").empty());
+  EXPECT_TRUE(SettingsRecordOf(settings, "MARY MINOR").empty());
+}
+
+TEST(UserStore, SpecialPersonGetsTheBoardOfHisLine) {
+  SampleHost host = MakeSampleHost();
+  const std::vector<std::string> pat = {"-", "C:", "XXL-PAT", "SPECIAL", "X"};
+  RunDoor(host, pat, NewUserHelpKeys + "G\r");
+  DoorRun run = RunDoor(host, pat, "G\r");
+  ASSERT_EQ(run.Result.ExitCode, 0);
+  EXPECT_NE(run.Screen.find("Special person: (30) LO/C:\\GT\\MSG\\SPECIAL ..."), std::string::npos) << run.Screen;
+}
