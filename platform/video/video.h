@@ -99,8 +99,9 @@ void VideoOpen();
 // Draws the cells and cursor changed since the last flush on the terminal.
 void VideoFlush();
 
-// Gives the terminal to an outside program and takes it back: the screen is
-// drawn again in full after the resume.
+// Gives the sysop's terminal (screen and keyboard, in its own mode) to an
+// outside program and takes it back: the screen is drawn again in full after
+// the resume.
 void VideoSuspend();
 void VideoResume();
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
+#include "platform/keyboard/keyboard.h"
 #include "platform/uart/uart.h"
 #include "platform/video/cp437.h"
 #include "platform/video/video.h"
@@ -128,6 +129,7 @@ void VideoFlush() {
 }
 
 void VideoSuspend() {
+  KeyboardSuspend();
   if (Terminal.Shown && !Terminal.Suspended) {
     VideoFlush();
     WriteOut("\x1b[0m\x1b[2J\x1b[H");
@@ -136,6 +138,7 @@ void VideoSuspend() {
 }
 
 void VideoResume() {
+  KeyboardResume();
   Terminal.Suspended = false;
   Terminal.Valid = false;
   Video.Changed = true;
