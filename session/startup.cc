@@ -93,18 +93,9 @@ void TakeCaller() {
   else ReadDropFile();
 }
 
-// "14400" and "38400" show as "144:384".
-std::string SpeedField() {
-  auto shortened = [](const std::string& speed) { return speed.size() > 2 ? speed.substr(0, speed.size() - 2) : ""; };
-  return PadLeft(shortened(Session.ConnectSpeedText) + ":" + shortened(Session.PortSpeedText), 7);
-}
-
 void OpenLine() {
-  if (Session.LocalMode) {
-    WriteStatus(65, 24, StatusAttribute, "LOCAL");
-    return;
-  }
-  WriteStatus(64, 24, StatusAttribute, SpeedField());
+  ShowStatusSpeed();
+  if (Session.LocalMode) return;
   if (!OpenPort(Session.ComPort, Session.PortSpeed, 8, 1, 'N')) {
     FatalError("cannot open com" + IntToText(Session.ComPort) + " at " + IntToText(Session.PortSpeed) +
                " (error " + IntToText(PortError) + ")");
@@ -124,9 +115,8 @@ void ShowBanner() {
 
 void ShowCallerInStatus() {
   std::string caller = CutText(Session.UserName + "~" + Session.UserInfo, 39);
-  // The caller's cells end at column 37, before the frame's bar.
-  WriteStatus(1, 24, StatusAttribute, CutText(caller, 36));
-  WriteStatus(39, 24, StatusAttribute, std::string(1, Session.UserLevel));
+  ShowStatusCaller(caller);
+  ShowStatusLevel(Session.UserLevel);
   LogLine(caller + " [NORDA 1.0]");
 }
 
