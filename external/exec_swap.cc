@@ -11,6 +11,7 @@
 #include "platform/ems/program_block.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
+#include "session/startup.h"
 #include "terminal/terminal.h"
 
 alignas(16) DoorImage Image;
@@ -226,8 +227,7 @@ std::string SwapMediumName() {
 }
 
 void StartSwapping() {
-  std::string name = Session.WorkDirectory.substr(0, 2) + "\\NORDA" + IntToText(Session.Node) + ".SWP";
-  if (!PrepareSwap(DoorHeapTop(), name)) FatalError("unable to allocate swap space");
+  if (!PrepareSwap(DoorHeapTop(), SwapFileName())) FatalError("unable to allocate swap space");
   std::string medium = SwapMediumName();
   WriteStatus(50, 24, StatusAttribute, IntToText(Image.Swap.SwapSize / 1024) + "K " + medium);
   SwapNotice = IntToText(Image.Swap.SwapSize) + " bytes to " +

@@ -8,7 +8,9 @@
 #include "common/le_fields.h"
 #include "external/external_test_fixture.h"
 #include "external/run_external.h"
+#include "platform/keyboard/keyboard.h"
 #include "qwk/download.h"
+#include "session/leave_step.h"
 #include "store/user_msg.h"
 #include "store/user_record.h"
 
@@ -139,6 +141,65 @@ TEST_F(SendTest, TimeLeftMustCoverTheEstimate) {
     EXPECT_EQ(screen.find("Sufficient time not allocated for download.") == std::string::npos,
               c.Sent);
   }
+}
+
+TEST_F(SendTest, StartPromptAndHangupKeys) {
+  Session.LocalMode = true;
+  Downloads.TaggedFilesPending = false;
+  Settings.TimeoutSeconds = 0;  // the count ends at once: only keys already waiting count
+  struct Case {
+    std::string Keys;
+    uint8_t Unattended;
+    bool Sent;
+    bool HungUp;
+  } cases[] = {
+      {"", 0, true, false},      {"\r", 0, true, false},   {"\x1b", 0, false, false},
+      {"hx", 0, true, false},    {"h", 0, true, true},     {"x", 1, true, false},
+      {"", 1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Keys) + (c.Unattended ? " unattended" : ""));
+    ClearChildLog();
+    Input.TypeAhead.clear();
+    Settings.Unattended = c.Unattended;
+    Session.PacketOffered = false;
+    KeyboardUseTestInput();
+    KeyboardPushBytes(c.Keys);
+    bool left = false;
+    try {
+      SendPacket();
+    } catch (const DosProgramEnd&) {
+      left = true;
+    } catch (const LeaveStepAborted&) {
+      left = true;
+    }
+    EXPECT_EQ(ChildLog().empty(), !c.Sent);
+    // ESC leaves PacketOffered as it was; a hang-up leaves before it is set.
+    EXPECT_EQ(Session.PacketOffered, c.Sent && !c.HungUp);
+    EXPECT_EQ(left, c.HungUp);
+    if (left) {  // the program's end released the swap medium
+      ResetExecSwap();
+      ASSERT_TRUE(PrepareSwap(DoorHeapTop(), "C:\\NORDA1.SWP"));
+    }
+  }
+  KeyboardReadStdin();
+}
+
+TEST_F(SendTest, HsLinkSendsTheListAndMayTakeAReply) {
+  Settings.Protocol = 'H';
+  Session.ComPort = 2;
+  Session.PortSpeedText = "38400";
+  Session.ConnectSpeedText = "14400";
+  Session.HandshakeWord = "bo";
+  Config.HsLinkPath = "C:\\BIN\\HSLINK.EXE";
+  WriteChild("c/BIN/HSLINK.EXE", "[ -e NORDA.REP ] && exit 9\necho reply > NORDA.REP\nexit 0\n");
+  WriteHost("c/NORDA1.WRK/NORDA.REP", "left from before");
+  SendPacket();
+  EXPECT_EQ(ChildLog(), "HSLINK.EXE -p2 -b38400 -e14400 -uC:\\NORDA1.WRK @C:NORDA.LST\n");
+  EXPECT_NE(ScreenText().find("Permission granted to receieve simultaneously: NORDA.REP"),
+            std::string::npos);
+  EXPECT_TRUE(Downloads.LastSendSucceeded);
+  EXPECT_EQ(ReadHost("c/NORDA1.WRK/NORDA.REP"), "reply\n");
 }
 
 }  // namespace
