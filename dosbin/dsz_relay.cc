@@ -1,0 +1,154 @@
+// The relay loop between the line and the transfer tool.
+#include "dosbin/dsz_relay.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+#include "dosbin/child_process.h"
+
+namespace {
+
+constexpr size_t QueueLimit = 64 * 1024;  // bytes held for one direction
+constexpr int PollMilliseconds = 50;
+
+// Both directions and what is known of each end.
+struct RelayState {
+  std::string ToLine;
+  std::string ToTool;
+  bool LineOpen = true;
+  bool ToolOpen = true;          // the tool's end still gives bytes
+  bool HeardFromLine = false;
+  double Started = 0;
+  double LastActivity = 0;
+  double LastFromLine = 0;
+  double EndPendingSince = -1;   // when the watched end was written; -1 while none
+  double LineGoneAt = 0;
+  double CompleteAt = 0;
+  double ToolEndedAt = 0;
+};
+
+bool Transient(ssize_t result) {
+  return result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+}
+
+void ReadLine(int fd, RelayState& state, XmodemWatch* watch, double now) {
+  char buffer[4096];
+  ssize_t got = read(fd, buffer, sizeof buffer);
+  if (Transient(got)) return;
+  if (got <= 0) {  // end of file, or EIO from a pty whose other side closed
+    state.LineOpen = false;
+    state.LineGoneAt = now;
+    state.ToLine.clear();
+    return;
+  }
+  state.ToTool.append(buffer, static_cast<size_t>(got));
+  if (watch != nullptr) WatchReceiver(*watch, reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(got));
+  state.HeardFromLine = true;
+  state.LastActivity = state.LastFromLine = now;
+}
+
+void ReadTool(int fd, RelayState& state, XmodemWatch* watch, double now) {
+  char buffer[4096];
+  ssize_t got = read(fd, buffer, sizeof buffer);
+  if (Transient(got)) return;
+  if (got <= 0) {
+    state.ToolOpen = false;
+    state.ToTool.clear();
+    return;
+  }
+  if (state.LineOpen) state.ToLine.append(buffer, static_cast<size_t>(got));
+  if (watch != nullptr) WatchSender(*watch, reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(got));
+  state.LastActivity = now;
+}
+
+// Writes what it can of queue to fd; false when fd refuses for good.
+bool Flush(int fd, std::string& queue, RelayState& state, double now) {
+  ssize_t put = write(fd, queue.data(), queue.size());
+  if (Transient(put)) return true;
+  if (put <= 0) return false;
+  queue.erase(0, static_cast<size_t>(put));
+  state.LastActivity = now;
+  return true;
+}
+
+// Whether a limit ends the transfer now; sets the outcome's reason.
+bool LimitReached(const RelayState& state, const XmodemWatch* watch, const RelayLimits& limits,
+                  double now, RelayOutcome& outcome) {
+  if (watch != nullptr && watch->Complete && now - state.CompleteAt >= limits.CompleteGrace) {
+    outcome.Complete = true;
+    return true;
+  }
+  if (state.EndPendingSince >= 0 &&
+      now - std::max(state.EndPendingSince, state.LastFromLine) >= limits.EndSilence) {
+    outcome.Complete = true;
+    return true;
+  }
+  if (!state.LineOpen) return now - state.LineGoneAt >= limits.HangupGrace;
+  bool stalled = now - state.LastActivity >= limits.IdleSeconds ||
+                 (!state.HeardFromLine && now - state.Started >= limits.StartSeconds);
+  outcome.Stalled = stalled;
+  return stalled;
+}
+
+}  // namespace
+
+RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, XmodemWatch* watch,
+                           const RelayLimits& limits) {
+  RelayOutcome outcome;
+  RelayState state;
+  state.Started = state.LastActivity = MonotonicSeconds();
+  bool completeSeen = false;
+  for (;;) {
+    double now = MonotonicSeconds();
+    if (!outcome.ToolEnded && ChildEnded(tool, outcome.ToolCode)) {
+      outcome.ToolEnded = true;
+      state.ToolEndedAt = now;
+    }
+    if (outcome.ToolEnded) {
+      bool drained = state.ToLine.empty() || !state.LineOpen;
+      if ((!state.ToolOpen && drained) || now - state.ToolEndedAt >= limits.DrainSeconds) break;
+    } else {
+      if (watch != nullptr && watch->Complete && !completeSeen) {
+        completeSeen = true;
+        state.CompleteAt = now;
+      }
+      bool endPending = watch != nullptr && XmodemEndPending(*watch);
+      if (!endPending) {
+        state.EndPendingSince = -1;
+      } else if (state.EndPendingSince < 0) {
+        state.EndPendingSince = now;
+      }
+      if (LimitReached(state, watch, limits, now, outcome)) {
+        KillChildGroup(tool);
+        break;
+      }
+    }
+
+    pollfd ends[2] = {};
+    ends[0].fd = state.LineOpen ? lineFd : -1;
+    ends[0].events = static_cast<short>((state.ToTool.size() < QueueLimit ? POLLIN : 0) |
+                                        (state.ToLine.empty() ? 0 : POLLOUT));
+    ends[1].fd = state.ToolOpen ? toolFd : -1;
+    ends[1].events = static_cast<short>((state.ToLine.size() < QueueLimit ? POLLIN : 0) |
+                                        (state.ToTool.empty() ? 0 : POLLOUT));
+    if (poll(ends, 2, PollMilliseconds) < 0 && errno != EINTR) break;
+    now = MonotonicSeconds();
+    if (ends[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadLine(lineFd, state, watch, now);
+    if (state.LineOpen && (ends[0].revents & POLLOUT) && !Flush(lineFd, state.ToLine, state, now)) {
+      state.LineOpen = false;
+      state.LineGoneAt = now;
+      state.ToLine.clear();
+    }
+    if (ends[1].revents & (POLLIN | POLLHUP | POLLERR)) ReadTool(toolFd, state, watch, now);
+    if (state.ToolOpen && (ends[1].revents & POLLOUT) && !Flush(toolFd, state.ToTool, state, now)) {
+      state.ToolOpen = false;
+      state.ToTool.clear();
+    }
+  }
+  outcome.LineGone = !state.LineOpen;
+  return outcome;
+}

@@ -1,0 +1,209 @@
+// DSZ.COM: real transfers through a pty (and an inherited socket) between
+// the stand-in on the door's side and lrzsz on the caller's, byte for byte,
+// and aborts with Ctrl-X.
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "dosbin/child_process.h"
+#include "dosbin/standin_harness.h"
+
+namespace {
+
+const std::vector<std::string> LineSettings = {"port", "1", "sp", "38400", "es", "0", "14400",
+                                               "ha", "bo"};
+
+std::vector<std::string> DszArgs(const std::vector<std::string>& transfer) {
+  std::vector<std::string> args = LineSettings;
+  args.insert(args.end(), transfer.begin(), transfer.end());
+  return args;
+}
+
+// The caller's end of the line: a pty master (DSZ gets the slave) or one end
+// of a socket pair (DSZ inherits the other as fd:N).
+struct CallerLine {
+  int Fd = -1;
+  int DoorEnd = -1;  // socket pair only
+};
+
+CallerLine OpenPtyLine() {
+  CallerLine line;
+  line.Fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  EXPECT_GE(line.Fd, 0);
+  grantpt(line.Fd);
+  unlockpt(line.Fd);
+  termios modes{};
+  tcgetattr(line.Fd, &modes);
+  cfmakeraw(&modes);
+  tcsetattr(line.Fd, TCSANOW, &modes);
+  setenv("NORDA_COM1", ptsname(line.Fd), 1);
+  return line;
+}
+
+CallerLine OpenSocketLine() {
+  int pair[2];
+  EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  setenv("NORDA_COM1", ("fd:" + std::to_string(pair[1])).c_str(), 1);
+  return {pair[0], pair[1]};
+}
+
+// Starts DSZ.COM on the line; the door's end of a socket is passed down only.
+pid_t StartDsz(CallerLine& line, const std::vector<std::string>& transfer,
+               const std::string& folder) {
+  std::vector<std::string> argv = {std::string(DOSBIN_DIR) + "/DSZ.COM"};
+  for (const std::string& arg : DszArgs(transfer)) argv.push_back(arg);
+  if (line.DoorEnd >= 0) fcntl(line.DoorEnd, F_SETFD, 0);
+  pid_t pid = StartChild({argv, folder, -1, -1, 2});
+  if (line.DoorEnd >= 0) {
+    close(line.DoorEnd);
+    line.DoorEnd = -1;
+  }
+  return pid;
+}
+
+// Waits for a child, giving -1 when it is still running at the limit.
+int Finish(pid_t pid, double limitSeconds) {
+  bool timedOut = false;
+  int code = WaitChild(pid, limitSeconds, timedOut);
+  return timedOut ? -1 : code;
+}
+
+struct TransferCase {
+  const char* Name;
+  bool DoorSends;
+  std::vector<std::string> Transfer;  // DSZ's words after the line settings
+  std::vector<std::string> Caller;    // lrzsz on the caller's side
+  std::vector<std::string> Files;     // files that must arrive, as DOS names
+  bool XmodemPadding = false;         // the receiver gets whole blocks, padded with 1Ah
+  bool OverSocket = false;
+};
+
+class DszTransfer : public StandinTest, public ::testing::WithParamInterface<TransferCase> {
+ protected:
+  void SetUp() override {
+    StandinTest::SetUp();
+    Work = HostPath("NORDA1.WRK");
+    Caller = HostPath("CALLER");
+    MakeFolder(Work);
+    MakeFolder(Caller);
+    MakeFolder(HostPath("FILES"));
+  }
+  std::string Work;
+  std::string Caller;
+};
+
+TEST_P(DszTransfer, CarriesEveryFileByteForByte) {
+  const TransferCase& c = GetParam();
+  std::string packet = RandomBytes(70001, 3);
+  std::string tagged = RandomBytes(3000, 4);
+  std::string from = c.DoorSends ? Work : Caller;
+  std::string to = c.DoorSends ? Caller : Work;
+  WriteBytes(from + "/XXD.QWK", packet);
+  WriteBytes(HostPath("FILES/TAGGED.ZIP"), tagged);
+  WriteBytes(Work + "/NORDA.LST", "XXD.QWK\r\nC:\\FILES\\TAGGED.ZIP\r\n");
+  WriteBytes(from + "/XXD.REP", packet);
+
+  CallerLine line = c.OverSocket ? OpenSocketLine() : OpenPtyLine();
+  pid_t dsz = StartDsz(line, c.Transfer, Work);
+  pid_t caller = StartChild({c.Caller, Caller, line.Fd, line.Fd, -1});
+  int callerCode = Finish(caller, 90);
+  int dszCode = Finish(dsz, 90);
+  close(line.Fd);
+  EXPECT_EQ(callerCode, 0);
+  EXPECT_EQ(dszCode, 0);
+
+  for (const std::string& name : c.Files) {
+    SCOPED_TRACE(name);
+    std::string expected = name == "TAGGED.ZIP" ? tagged : packet;
+    std::string got = ReadBytes(to + "/" + name);
+    if (!c.XmodemPadding) {
+      EXPECT_TRUE(got == expected) << got.size() << " bytes, not " << expected.size();
+      continue;
+    }
+    ASSERT_GE(got.size(), expected.size());
+    EXPECT_EQ(got.size() % 128, 0u);
+    EXPECT_TRUE(got.substr(0, expected.size()) == expected);
+    EXPECT_EQ(got.substr(expected.size()), std::string(got.size() - expected.size(), '\x1A'));
+  }
+  // Nothing of the receiving side's staging is left.
+  for (const std::string& name : FolderEntries(to)) EXPECT_NE(name.rfind(".norda", 0), 0u) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protocols, DszTransfer,
+    ::testing::Values(
+        TransferCase{"SendZmodemList", true, {"sz", "-m", "@C:NORDA.LST"}, {"rz", "-y", "-u"},
+                     {"XXD.QWK", "TAGGED.ZIP"}},
+        TransferCase{"SendYmodemBatchList", true, {"sb", "@C:NORDA.LST"}, {"rb", "-y", "-u"},
+                     {"XXD.QWK", "TAGGED.ZIP"}},
+        TransferCase{"SendYmodemG", true, {"sb", "-g", "@C:NORDA.LST"}, {"rb", "-y", "-u"},
+                     {"XXD.QWK", "TAGGED.ZIP"}},
+        TransferCase{"SendXmodem", true, {"sx", "XXD.QWK"}, {"rx", "XXD.QWK"}, {"XXD.QWK"}, true},
+        TransferCase{"SendXmodem1K", true, {"sx", "-k", "XXD.QWK"}, {"rx", "-c", "XXD.QWK"},
+                     {"XXD.QWK"}, true},
+        TransferCase{"ReceiveZmodem", false, {"rz", "XXD.REP"}, {"sz", "XXD.REP"}, {"XXD.REP"}},
+        TransferCase{"ReceiveYmodemBatch", false, {"rb", "XXD.REP"}, {"sb", "XXD.REP"},
+                     {"XXD.REP"}},
+        TransferCase{"ReceiveXmodemCrc", false, {"rc", "XXD.REP"}, {"sx", "-k", "XXD.REP"},
+                     {"XXD.REP"}, true},
+        TransferCase{"ReceiveXmodem", false, {"rx", "XXD.REP"}, {"sx", "XXD.REP"}, {"XXD.REP"},
+                     true},
+        TransferCase{"SendZmodemOverSocket", true, {"sz", "@C:NORDA.LST"}, {"rz", "-y", "-u"},
+                     {"XXD.QWK", "TAGGED.ZIP"}, false, true},
+        TransferCase{"ReceiveZmodemOverSocket", false, {"rz", "XXD.REP"}, {"sz", "XXD.REP"},
+                     {"XXD.REP"}, false, true}),
+    [](const ::testing::TestParamInfo<TransferCase>& caseInfo) { return caseInfo.param.Name; });
+
+// The caller presses Ctrl-X: ten CAN bytes, then backspaces to clean up.
+class DszAbort : public StandinTest,
+                 public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(DszAbort, CtrlXFromTheCallerIsAFailedTransfer) {
+  std::string work = HostPath("NORDA1.WRK");
+  MakeFolder(work);
+  WriteBytes(work + "/XXD.QWK", RandomBytes(200000, 5));
+  CallerLine line = OpenPtyLine();
+  pid_t dsz = StartDsz(line, GetParam(), work);
+  double started = MonotonicSeconds();
+  bool aborted = false;
+  int code = -1;
+  while (!ChildEnded(dsz, code)) {
+    ASSERT_LT(MonotonicSeconds() - started, 60) << "DSZ.COM did not end";
+    pollfd in{line.Fd, POLLIN, 0};
+    if (poll(&in, 1, 20) > 0) {
+      char discard[4096];
+      if (read(line.Fd, discard, sizeof discard) < 0 && errno == EIO) usleep(20000);
+    }
+    if (!aborted && MonotonicSeconds() - started > 0.5) {
+      std::string ctrlX = std::string(10, '\x18') + std::string(10, '\x08');
+      ASSERT_EQ(write(line.Fd, ctrlX.data(), ctrlX.size()), static_cast<ssize_t>(ctrlX.size()));
+      aborted = true;
+    }
+  }
+  close(line.Fd);
+  EXPECT_NE(code, 0);
+  for (const std::string& name : FolderEntries(work)) EXPECT_NE(name.rfind(".norda", 0), 0u) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, DszAbort,
+                         ::testing::Values(std::vector<std::string>{"sz", "XXD.QWK"},
+                                           std::vector<std::string>{"rz", "XXD.REP"}));
+
+TEST_F(StandinTest, DszRefusesBadCommandLinesAndMissingLines) {
+  std::string work = HostPath("");
+  WriteBytes(work + "/XXD.QWK", "packet");
+  unsetenv("NORDA_COM2");
+  EXPECT_EQ(RunStandin("DSZ.COM", {"port", "2", "sp", "38400", "es", "0", "14400", "ha", "bo",
+                                   "sz", "XXD.QWK"}, work), 1);
+  EXPECT_EQ(RunStandin("DSZ.COM", DszArgs({"sq", "XXD.QWK"}), work), 2);
+  EXPECT_EQ(RunStandin("DSZ.COM", DszArgs({"sx", "A.QWK", "B.QWK"}), work), 2);
+  EXPECT_EQ(RunStandin("DSZ.COM", {"port", "9", "sz", "XXD.QWK"}, work), 2);
+  // Nothing that exists to send: no transfer is tried.
+  EXPECT_EQ(RunStandin("DSZ.COM", DszArgs({"sz", "NONE.QWK"}), work), 1);
+}
+
+}  // namespace

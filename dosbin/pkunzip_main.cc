@@ -1,0 +1,14 @@
+// PKUNZIP.EXE: "-o ARCHIVE" unpacks into the current folder with Info-ZIP unzip.
+#include "dosbin/archiver_args.h"
+#include "dosbin/archivers.h"
+#include "dosbin/standin_log.h"
+
+int main(int argc, char** argv) {
+  LogCommandLine("PKUNZIP.EXE", argc, argv);
+  ArchiverArgs args = SplitArchiverArgs(argc, argv);
+  if (args.Words.size() != 1 || !SwitchesAllowed(args, {"-O"})) {
+    Say("usage: PKUNZIP [-o] zipfile");
+    return ArchiverBadCommandLine;
+  }
+  return UnpackIntoCurrentFolder(ArchiveKind::Zip, args.Words[0]);
+}

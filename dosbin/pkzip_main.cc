@@ -1,0 +1,14 @@
+// PKZIP.EXE: "-ex -o ARCHIVE" packs the current folder with Info-ZIP zip.
+#include "dosbin/archiver_args.h"
+#include "dosbin/archivers.h"
+#include "dosbin/standin_log.h"
+
+int main(int argc, char** argv) {
+  LogCommandLine("PKZIP.EXE", argc, argv);
+  ArchiverArgs args = SplitArchiverArgs(argc, argv);
+  if (args.Words.size() != 1 || !SwitchesAllowed(args, {"-EX", "-O"})) {
+    Say("usage: PKZIP [-ex] [-o] zipfile");
+    return ArchiverBadCommandLine;
+  }
+  return PackCurrentFolder(ArchiveKind::Zip, args.Words[0]);
+}

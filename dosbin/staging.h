@@ -1,0 +1,37 @@
+// Staging folders for the tools: a fresh folder inside the target folder,
+// from which only regular files come out, flat and under their own names.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Makes a new empty folder ".norda-XXXXXX" inside parent (not a DOS name, so
+// the door never sees it). Returns its host path, or "" on failure.
+std::string MakeStagingFolder(const std::string& parent);
+
+// Removes a folder and everything below it without following links.
+void RemoveTree(const std::string& folder);
+
+// The last component of a member or sender's name, with "/", "\" and a drive
+// ("C:") removed; "" for names that leave nothing usable ("", ".", "..").
+std::string FlatName(const std::string& name);
+
+// The name of the entry of folder that matches name without regard to case,
+// or name itself when none does.
+std::string MatchCaseless(const std::string& folder, const std::string& name);
+
+// Moves every regular, singly linked file found anywhere below staging into
+// target, under its flat name (upper-cased when asked), replacing an entry of
+// the same name in any case. Links, devices, pipes and folders never leave
+// staging. Returns the number moved, or -1 when a move failed.
+int MoveOutRegularFiles(const std::string& staging, const std::string& target, bool upperCase);
+
+// True for a valid 8.3 DOS name (the names the door can see).
+bool IsDosName(const std::string& name);
+
+// The regular files of folder that the door can see (8.3 names), sorted.
+std::vector<std::string> DosVisibleFiles(const std::string& folder);
+
+// The folder part of a host path ("." when it has none) and the last part.
+std::string HostFolderOf(const std::string& path);
+std::string HostNameOf(const std::string& path);
