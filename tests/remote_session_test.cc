@@ -20,6 +20,8 @@
 namespace {
 
 const std::string Esc = "\x1b";
+// The sample's caller, on a line at 38400 with a 14400 connection.
+const std::vector<std::string> RemoteCaller = {"--speed", "38400,14400"};
 const std::string MenuPrompt = Esc + "[36mG" + Esc + "[33m)oodbye " + Esc + "[36mQ" +
                                Esc + "[33m)uit: " + Esc + "[0m";
 
@@ -158,7 +160,7 @@ std::string LogOf(const SampleHost& host) {
 }  // namespace
 
 TEST(RemoteSession, TheCallerSeesTheScreensAndAHangUpEndsTheDoor) {
-  SampleHost host = MakeSampleHost();
+  SampleHost host = MakeSampleHost(RemoteCaller);
   std::string pidBefore = PidFile(host);
   RemoteDoor door = StartRemoteDoor(host);
   ASSERT_GT(door.Pid, 0);
@@ -208,7 +210,7 @@ TEST(RemoteSession, TheCallerSeesTheScreensAndAHangUpEndsTheDoor) {
 }
 
 TEST(RemoteSession, GoodbyeHangsUpAfterTheFarewell) {
-  SampleHost host = MakeSampleHost();
+  SampleHost host = MakeSampleHost(RemoteCaller);
   RemoteDoor door = StartRemoteDoor(host);
   ASSERT_GT(door.Pid, 0);
   ASSERT_TRUE(ReadUntil(door, MenuPrompt)) << door.Received;

@@ -4,6 +4,9 @@
 // door waiting for a key. It prints its figures; it is not a timed test.
 //
 //   serial_bench [megabytes [idle seconds]]   (defaults 64 and 30)
+//
+// The idle figure is taken twice: GetKey in this process, and the whole door
+// (build/norda on a sample host from build/gthost) left at its main menu.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -14,7 +17,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
@@ -127,6 +133,106 @@ void IdleCost(Caller& caller, int seconds) {
          "GetKey idle at a prompt:", waited, spent, spent * 100.0 / waited, key);
 }
 
+// Processor seconds a process has used, from /proc/PID/stat.
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i >= 14) ticks += atof(field.c_str());  // utime and stime
+  }
+  return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// The build folder: this program lives in <build>/terminal/serial.
+std::string BuildFolder() {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  std::string self(path, size_t(n));
+  for (int up = 0; up < 3; ++up) self = self.substr(0, self.rfind('/'));
+  return self;
+}
+
+// The sample host's environment lines ("NAME=value") from `gthost make`.
+std::vector<std::string> MakeSampleHost(const std::string& build, const std::string& folder) {
+  std::vector<std::string> env;
+  std::string command = build + "/gthost make " + folder + " --speed 38400,14400";
+  FILE* made = popen(command.c_str(), "r");
+  if (made == nullptr) return env;
+  char line[4096];
+  while (fgets(line, sizeof line, made) != nullptr) {
+    std::string text = line;
+    if (text.rfind("export ", 0) != 0) continue;
+    size_t equals = text.find('=');
+    std::string value = text.substr(equals + 1);
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\'')) value.pop_back();
+    if (!value.empty() && value.front() == '\'') value.erase(0, 1);
+    env.push_back(text.substr(7, equals - 7) + "=" + value);
+  }
+  pclose(made);
+  env.push_back("HOME=" + folder);
+  return env;
+}
+
+// The whole door on a pty, left at its main menu; the caller then hangs up.
+void IdleDoorCost(int seconds) {
+  std::string build = BuildFolder();
+  char folder[] = "/tmp/serial-bench-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return;
+  std::vector<std::string> env = MakeSampleHost(build, folder);
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (env.empty() || master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    printf("door idle at the main menu: no sample host or pty\n");
+    return;
+  }
+  env.push_back(std::string("NORDA_COM1=") + ptsname(master));
+  int keys[2];
+  if (pipe(keys) != 0) return;
+  std::string door = build + "/norda";
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char* argv[] = {door.data(), const_cast<char*>("-"), const_cast<char*>("C:"), nullptr};
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(keys[0], 0);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    if (chdir(folder) != 0) _exit(127);
+    execve(door.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  close(keys[0]);
+  std::string seen;
+  char buffer[4096];
+  double giveUp = WallSeconds() + 20;
+  while (seen.find(")uit: ") == std::string::npos && WallSeconds() < giveUp) {
+    pollfd entry{master, POLLIN, 0};
+    if (poll(&entry, 1, 100) <= 0) continue;
+    ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, size_t(n));
+  }
+  if (seen.find(")uit: ") == std::string::npos) {
+    printf("door idle at the main menu: the menu never came\n");
+  } else {
+    double cpu = ProcessCpuSeconds(pid), wall = WallSeconds();
+    sleep(unsigned(seconds));
+    double spent = ProcessCpuSeconds(pid) - cpu, waited = WallSeconds() - wall;
+    printf("%-34s %7.1f s waited, %.3f s of processor: %.3f%% of one core\n",
+           "Door idle at its main menu:", waited, spent, spent * 100.0 / waited);
+  }
+  close(master);  // the caller hangs up; the door ends on the lost carrier
+  waitpid(pid, nullptr, 0);
+  close(keys[1]);
+  std::string cleanup = std::string("rm -rf ") + folder;
+  if (system(cleanup.c_str()) != 0) perror("rm");
+}
+
 void SetUpDoor(const char* slave) {
   setenv("NORDA_COM1", slave, 1);
   ResetSessionRecords();
@@ -151,6 +257,7 @@ int main(int argc, char** argv) {
   size_t megabytes = argc > 1 ? size_t(atoi(argv[1])) : 64;
   int idleSeconds = argc > 2 ? atoi(argv[2]) : 30;
   signal(SIGPIPE, SIG_IGN);
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   Caller caller;
   caller.Master = posix_openpt(O_RDWR | O_NOCTTY);
   if (caller.Master < 0 || grantpt(caller.Master) != 0 || unlockpt(caller.Master) != 0) {
@@ -163,5 +270,6 @@ int main(int argc, char** argv) {
   PrintThroughput(caller, bytes);
   if (idleSeconds > 0) IdleCost(caller, idleSeconds);
   ClosePort(1, true);
+  if (idleSeconds > 0) IdleDoorCost(idleSeconds);
   return 0;
 }
