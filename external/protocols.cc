@@ -16,6 +16,7 @@
 
 std::string DriverLetters;
 int TransferSettleMs = 2000;
+double LastCompressSeconds = 0;
 
 namespace {
 
@@ -160,9 +161,11 @@ ReceivedFile ReceiveFile(const std::string& extension) {
 
 void CompressPacket(const std::string& packetName) {
   LastExitStatus = 0;
+  LastCompressSeconds = 0;
   ExternalCommand command = CompressCommand(Settings.Compression, packetName);
   if (command.Program.empty() && command.Tail.empty()) return;
   RunExternal(command.Program, command.Tail);
+  LastCompressSeconds = LastRunSeconds;
 }
 
 void UnpackReply(const std::string& replyName) {

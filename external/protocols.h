@@ -64,6 +64,8 @@ ReceivedFile ReceiveFile(const std::string& extension);
 // Makes the packet archive from every file of the work directory with the
 // caller's archiver. The caller judges LastExitStatus (0 when nothing ran).
 void CompressPacket(const std::string& packetName);
+// The archiver's run time in the last CompressPacket (0 when nothing ran).
+extern double LastCompressSeconds;
 
 // Unpacks the reply with the archiver its first byte names. A missing ARJ
 // or LZH archiver is reported and logged; a non-zero status is fatal.
