@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "external/external_test_fixture.h"
+#include "platform/uart/uart.h"
+#include "terminal/serial/serial.h"
 
 namespace {
 
@@ -61,6 +63,35 @@ TEST_F(ExternalTest, ChildThatCannotBeFoundIsFatalWithTheDosError) {
   Session.LocalMode = true;
   std::string log = FatalTextOf([] { RunExternal("C:\\BIN\\GONE.EXE", "x"); });
   EXPECT_NE(log.find("fatal error: 2 on exec(C:\\BIN\\GONE.EXE)"), std::string::npos);
+}
+
+TEST_F(ExternalTest, PortIsHandedToTheChildWithoutHangingUp) {
+  UartResetMachine();
+  UartUseTestLine(1);
+  Session.ComPort = 1;
+  Session.PortSpeed = 38400;
+  ASSERT_TRUE(OpenPort(1, 38400, 8, 1, 'N'));
+  struct Case {
+    bool LineOpen;
+    bool OpenAfter;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.LineOpen);
+    Session.LineOpen = c.LineOpen;
+    RunExternal("C:\\BIN\\PKZIP.EXE", "");
+    uint8_t lines = UartTestModemControl(1);
+    EXPECT_EQ(lines & 0x03, 0x03);  // DTR and RTS stayed up: the caller is still there
+    UartTestTakeSent(1);
+    EXPECT_EQ(SendByte(1, 'x'), c.OpenAfter);
+    ClosePort(1, false);
+    if (c.OpenAfter) {
+      EXPECT_EQ(UartTestTakeSent(1), "x");
+    }
+    ASSERT_TRUE(OpenPort(1, 38400, 8, 1, 'N'));
+  }
+  ClosePort(1, false);
+  Session.LineOpen = false;
+  UartResetMachine();
 }
 
 }  // namespace
