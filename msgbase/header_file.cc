@@ -1,9 +1,39 @@
 // MESSAGE.CTL access for scans and postings.
 #include "msgbase/header_file.h"
 
+#include <algorithm>
+
 #include "session/door_config.h"
 #include "session/fatal.h"
 #include "store/user_msg.h"
+
+namespace {
+
+constexpr uint32_t RecordsAhead = 32;
+
+void DropReadAhead(HeaderFile& headers) {
+  headers.AheadCount = 0;
+  headers.AheadUsed = 0;
+}
+
+// Reads the next run of records from Position on.
+void ReadAhead(HeaderFile& headers) {
+  uint32_t wanted = std::min(RecordsAhead, headers.RecordCount - headers.Position);
+  headers.Ahead.resize(static_cast<size_t>(RecordsAhead) * MessageHeaderSize);
+  DosSeekRecord(headers.File, headers.Position);
+  CheckIo();
+  uint32_t got = 0;
+  DosReadRecords(headers.File, headers.Ahead.data(), wanted, got);
+  CheckIo();
+  if (got == 0) {
+    // The file shrank since it was opened: its end is here.
+    headers.RecordCount = headers.Position;
+  }
+  headers.AheadCount = got;
+  headers.AheadUsed = 0;
+}
+
+}  // namespace
 
 void OpenHeaders(HeaderFile& headers, int conference) {
   const ConferenceEntry& entry = Conferences[conference];
@@ -16,25 +46,26 @@ void OpenHeaders(HeaderFile& headers, int conference) {
   CheckIo();
   headers.BaseNumber = entry.BaseNumber;
   headers.Position = 0;
+  DropReadAhead(headers);
 }
 
 void SeekMessage(HeaderFile& headers, uint16_t m) {
   headers.Position = m > headers.BaseNumber ? static_cast<uint32_t>(m - headers.BaseNumber) : 0;
-  if (headers.Position >= headers.RecordCount) return;  // nothing to read there
-  DosSeekRecord(headers.File, headers.Position);
-  CheckIo();
+  DropReadAhead(headers);
 }
 
 bool ReadHeader(HeaderFile& headers, MessageHeader& header) {
   if (headers.Position >= headers.RecordCount) return false;
-  uint8_t record[MessageHeaderSize];
-  DosReadRecord(headers.File, record);
-  CheckIo();
+  if (headers.AheadUsed == headers.AheadCount) ReadAhead(headers);
+  if (headers.AheadCount == 0) return false;
+  DecodeMessageHeader(headers.Ahead.data() + static_cast<size_t>(headers.AheadUsed) * MessageHeaderSize,
+                      header);
+  ++headers.AheadUsed;
   ++headers.Position;
-  DecodeMessageHeader(record, header);
   return true;
 }
 
+// The records read ahead stay valid: only the one already taken changes.
 void RewriteHeader(HeaderFile& headers, const MessageHeader& header) {
   uint8_t record[MessageHeaderSize];
   EncodeMessageHeader(header, record);
@@ -57,4 +88,5 @@ uint16_t RecordMessageNumber(const HeaderFile& headers) {
 
 void CloseHeaders(HeaderFile& headers) {
   if (DosIsOpen(headers.File)) DosClose(headers.File);
+  DropReadAhead(headers);
 }

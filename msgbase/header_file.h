@@ -5,15 +5,21 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "msgbase/message_header.h"
 #include "platform/dos/dos.h"
 
+// Records are read ahead in small runs, so that a scan costs one read per
+// run rather than one per message.
 struct HeaderFile {
   DosFile File;             // MESSAGE.CTL, 128-byte records
   uint16_t BaseNumber = 0;  // number field of record 0, as in the conference entry
   uint32_t RecordCount = 0; // whole records when opened; a partial last one is ignored
   uint32_t Position = 0;    // record to be read next
+  std::vector<uint8_t> Ahead;  // records Position.. read ahead, AheadCount of them
+  uint32_t AheadCount = 0;
+  uint32_t AheadUsed = 0;
 };
 
 // Opens conference n's MESSAGE.CTL (sharing retry applied first) and takes

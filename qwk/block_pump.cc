@@ -10,13 +10,17 @@ void StartBlocks(BlockPump& pump, std::function<void(const uint8_t* block)> emit
 }
 
 void PumpBytes(BlockPump& pump, const std::string& bytes) {
-  for (char c : bytes) {
+  for (size_t at = 0; at < bytes.size();) {
     if (pump.Used == QwkBlockSize) {
       pump.Emit(pump.Block.data());
       ++pump.Blocks;
       pump.Used = 0;
     }
-    pump.Block[pump.Used++] = static_cast<uint8_t>(c);
+    size_t take = std::min(QwkBlockSize - pump.Used, bytes.size() - at);
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), take,
+                pump.Block.begin() + static_cast<std::ptrdiff_t>(pump.Used));
+    pump.Used += take;
+    at += take;
   }
 }
 

@@ -52,7 +52,7 @@ const char* FlagText(ScanFlag flag) {
 void AbortBuild() {
   EndTextScan(Build.Text);
   CloseHeaders(Build.Headers);
-  CloseMessagesFile();
+  ClosePacketFiles();
   CleanWorkDirectory();
   Print(Ansi.Bold + Ansi.Red + "Download procedure aborted by user." + Ansi.Reset + Ansi.LineEnd);
 }

@@ -1,6 +1,8 @@
 // The line rules of the packet's message texts.
 #include "qwk/line_rules.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 
 namespace {
@@ -35,16 +37,22 @@ bool RewriteKludge(const std::string& line, std::string& rewritten) {
   return true;
 }
 
-std::string ExpandTabs(const std::string& line) {
-  std::string expanded;
-  for (char c : line) {
-    if (c == '\t') {
-      expanded.append(TabWidth, ' ');
-    } else {
-      expanded += c;
-    }
+// Appends text with every tab as eight blanks, at most limit characters.
+void AppendExpanded(const std::string& text, size_t limit, std::string& out) {
+  if (text.find('\t') == std::string::npos) {
+    out.append(text, 0, limit);
+    return;
   }
-  return expanded;
+  size_t start = out.size();
+  for (char c : text) {
+    if (c == '\t') {
+      out.append(TabWidth, ' ');
+    } else {
+      out += c;
+    }
+    if (out.size() - start >= limit) break;
+  }
+  out.resize(std::min(out.size(), start + limit));
 }
 
 }  // namespace
@@ -53,17 +61,14 @@ bool ConvertLine(LineRules& rules, const std::string& line, std::string& out) {
   if (StartsWith(line, ";rep")) return false;
   if (IsTearLine(line)) rules.TearLineSeen = true;
   if (rules.TearLineSeen && line.size() <= 1) return false;
-  std::string text = line;
   std::string rewritten;
-  if (RewriteKludge(line, rewritten)) {
-    if (!rules.TearLineSeen) {
-      out += "---";
-      out += QwkLineEnd;
-      rules.TearLineSeen = true;
-    }
-    text = rewritten;
+  bool kludge = RewriteKludge(line, rewritten);
+  if (kludge && !rules.TearLineSeen) {
+    out += "---";
+    out += QwkLineEnd;
+    rules.TearLineSeen = true;
   }
-  out += CutText(ExpandTabs(text), QwkLineLimit);
+  AppendExpanded(kludge ? rewritten : line, QwkLineLimit, out);
   out += QwkLineEnd;
   return true;
 }

@@ -28,30 +28,30 @@ void CreateRecordFile(DosFile& file, const std::string& name, uint32_t recordSiz
   CheckIo();
 }
 
-void AddIndexEntry(DosFile& file, uint32_t& entries, uint32_t headerBlock, int conference) {
+// Records held before a write: 8 KB of blocks, 1280 bytes of index.
+constexpr uint32_t BlocksBuffered = 64;
+constexpr uint32_t IndexEntriesBuffered = 256;
+
+void AddIndexEntry(RecordBuffer& out, uint32_t& entries, uint32_t headerBlock, int conference) {
   IndexRecordBytes record = EncodeIndexRecord(headerBlock, conference);
-  DosWriteRecord(file, record.data());
-  CheckIo();
+  AddRecord(out, record.data());
   ++entries;
 }
 
-void CloseIndex(DosFile& file, const std::string& name, uint32_t entries) {
+void StartIndexFile(DosFile& file, RecordBuffer& out, const std::string& name) {
+  CreateRecordFile(file, name, IndexLayout::RecordSize);
+  StartRecordBuffer(out, file, IndexLayout::RecordSize, IndexEntriesBuffered, 0);
+}
+
+void CloseIndex(DosFile& file, RecordBuffer& out, const std::string& name, uint32_t entries) {
   if (!DosIsOpen(file)) return;
+  FlushRecords(out);
   DosClose(file);
   CheckIo();
   if (entries == 0) {
     DosDeleteFile(name);
     CheckIo();
   }
-}
-
-void RewriteBlock(uint32_t position, const uint8_t* block) {
-  DosSeekRecord(OpenPacket.Messages, position);
-  CheckIo();
-  DosWriteRecord(OpenPacket.Messages, block);
-  CheckIo();
-  DosSeekRecord(OpenPacket.Messages, OpenPacket.MessageBlocks);
-  CheckIo();
 }
 
 // The notice that stands for a missing text, shown and logged.
@@ -67,6 +67,7 @@ std::string CorruptedNotice(const TextReader& reader) {
 
 void StartMessagesFile() {
   CreateRecordFile(OpenPacket.Messages, MessagesFileName, QwkBlockSize);
+  StartRecordBuffer(OpenPacket.MessagesOut, OpenPacket.Messages, QwkBlockSize, BlocksBuffered, 0);
   OpenPacket.MessageBlocks = 0;
   uint8_t banner[QwkBlockSize];
   std::fill(std::begin(banner), std::end(banner), ' ');
@@ -75,34 +76,37 @@ void StartMessagesFile() {
 }
 
 void AppendMessagesBlock(const uint8_t* block) {
-  DosWriteRecord(OpenPacket.Messages, block);
-  CheckIo();
+  AddRecord(OpenPacket.MessagesOut, block);
   ++OpenPacket.MessageBlocks;
 }
 
 void CloseMessagesFile() {
-  if (DosIsOpen(OpenPacket.Messages)) DosClose(OpenPacket.Messages);
+  if (!DosIsOpen(OpenPacket.Messages)) return;
+  FlushRecords(OpenPacket.MessagesOut);
+  DosClose(OpenPacket.Messages);
+  CheckIo();
 }
 
 void StartIndex(int conference) {
   OpenPacket.ConferenceIndexName = IndexFileName(conference);
   OpenPacket.ConferenceEntries = 0;
-  CreateRecordFile(OpenPacket.ConferenceIndex, OpenPacket.ConferenceIndexName,
-                   IndexLayout::RecordSize);
+  StartIndexFile(OpenPacket.ConferenceIndex, OpenPacket.ConferenceIndexOut,
+                 OpenPacket.ConferenceIndexName);
 }
 
 void FinishIndex() {
-  CloseIndex(OpenPacket.ConferenceIndex, OpenPacket.ConferenceIndexName,
-             OpenPacket.ConferenceEntries);
+  CloseIndex(OpenPacket.ConferenceIndex, OpenPacket.ConferenceIndexOut,
+             OpenPacket.ConferenceIndexName, OpenPacket.ConferenceEntries);
 }
 
 void StartPersonalIndex() {
   OpenPacket.PersonalEntries = 0;
-  CreateRecordFile(OpenPacket.PersonalIndex, PersonalIndexName, IndexLayout::RecordSize);
+  StartIndexFile(OpenPacket.PersonalIndex, OpenPacket.PersonalIndexOut, PersonalIndexName);
 }
 
 void FinishPersonalIndex() {
-  CloseIndex(OpenPacket.PersonalIndex, PersonalIndexName, OpenPacket.PersonalEntries);
+  CloseIndex(OpenPacket.PersonalIndex, OpenPacket.PersonalIndexOut, PersonalIndexName,
+             OpenPacket.PersonalEntries);
 }
 
 void WriteMessage(int conference, const MessageHeader& host, bool personal, uint16_t logical,
@@ -114,9 +118,10 @@ void WriteMessage(int conference, const MessageHeader& host, bool personal, uint
   EncodeQwkHeader(qwk, block);
   AppendMessagesBlock(block);
 
-  AddIndexEntry(OpenPacket.ConferenceIndex, OpenPacket.ConferenceEntries, position + 1, conference);
+  AddIndexEntry(OpenPacket.ConferenceIndexOut, OpenPacket.ConferenceEntries, position + 1,
+                conference);
   if (personal) {
-    AddIndexEntry(OpenPacket.PersonalIndex, OpenPacket.PersonalEntries, position + 1, conference);
+    AddIndexEntry(OpenPacket.PersonalIndexOut, OpenPacket.PersonalEntries, position + 1, conference);
   }
 
   BlockPump pump;
@@ -138,11 +143,14 @@ void WriteMessage(int conference, const MessageHeader& host, bool personal, uint
   qwk.QwkBlocks = IntToText(textBlocks + 1);
   if (rules.TearLineSeen) qwk.QwkNetTag = '*';
   EncodeQwkHeader(qwk, block);
-  RewriteBlock(position, block);
+  ReplaceRecord(OpenPacket.MessagesOut, position, block);
 }
 
 void ClosePacketFiles() {
-  CloseMessagesFile();
-  if (DosIsOpen(OpenPacket.ConferenceIndex)) DosClose(OpenPacket.ConferenceIndex);
-  if (DosIsOpen(OpenPacket.PersonalIndex)) DosClose(OpenPacket.PersonalIndex);
+  DropRecords(OpenPacket.MessagesOut);
+  DropRecords(OpenPacket.ConferenceIndexOut);
+  DropRecords(OpenPacket.PersonalIndexOut);
+  for (DosFile* file : {&OpenPacket.Messages, &OpenPacket.ConferenceIndex, &OpenPacket.PersonalIndex}) {
+    if (DosIsOpen(*file)) DosClose(*file);
+  }
 }

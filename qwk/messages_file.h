@@ -10,6 +10,7 @@
 #include "msgbase/message_header.h"
 #include "msgbase/message_text.h"
 #include "platform/dos/dos.h"
+#include "qwk/record_buffer.h"
 
 constexpr char MessagesFileName[] = "MESSAGES.DAT";
 
@@ -17,11 +18,14 @@ constexpr char MessagesFileName[] = "MESSAGES.DAT";
 // closer can reach them.
 struct PacketFiles {
   DosFile Messages;                  // MESSAGES.DAT, 128-byte blocks
+  RecordBuffer MessagesOut;          // its blocks not yet written
   uint32_t MessageBlocks = 0;        // blocks written, the banner included
   DosFile ConferenceIndex;           // nnn.NDX of the conference being scanned
+  RecordBuffer ConferenceIndexOut;
   std::string ConferenceIndexName;   // "005.NDX"
   uint32_t ConferenceEntries = 0;
   DosFile PersonalIndex;             // PERSONAL.NDX
+  RecordBuffer PersonalIndexOut;
   uint32_t PersonalEntries = 0;
 };
 extern PacketFiles OpenPacket;
@@ -31,7 +35,7 @@ extern const char BannerText[];
 
 void StartMessagesFile();        // creates MESSAGES.DAT with its banner
 void AppendMessagesBlock(const uint8_t* block);  // one more block at the end
-void CloseMessagesFile();        // errors ignored
+void CloseMessagesFile();        // writes the last blocks and closes
 void StartIndex(int conference);
 void FinishIndex();              // closes, and deletes it when empty
 void StartPersonalIndex();
@@ -43,5 +47,6 @@ void FinishPersonalIndex();
 void WriteMessage(int conference, const MessageHeader& host, bool personal, uint16_t logical,
                   TextReader& reader);
 
-// Closes every packet file left open; errors ignored.
+// Closes every packet file left open, dropping what is not yet written
+// (an aborted or failed build); errors ignored.
 void ClosePacketFiles();

@@ -11,8 +11,9 @@ namespace L = QwkLayout;
 namespace {
 
 void PutPadded(uint8_t* block, size_t offset, size_t width, const std::string& text) {
-  std::string field = PadRight(CutText(text, width), width);
-  std::copy_n(field.begin(), width, block + offset);
+  size_t length = std::min(width, text.size());
+  std::copy_n(text.begin(), length, block + offset);
+  std::fill(block + offset + length, block + offset + width, ' ');
 }
 
 std::string GetPadded(const uint8_t* block, size_t offset, size_t width) {
