@@ -27,7 +27,10 @@ void EncodeIndexSlot(const IndexSlot& slot, uint8_t* bytes) {
 
 bool StartProbe(uint16_t hash, uint32_t recordCount, ProbeWalk& walk) {
   if (recordCount < 2) return false;
-  // The host keeps these files within 16-bit record numbers.
+  // Slot numbers are 16-bit: records past 65535 cannot be reached, so a
+  // grown or damaged file counts as its first 65536 records (N - 1 would
+  // otherwise wrap to 0 or to a handful of slots).
+  if (recordCount > MaxIndexRecords) recordCount = MaxIndexRecords;
   walk.SlotCount = static_cast<uint16_t>(recordCount - 1);
   walk.Slot = static_cast<uint16_t>(hash % walk.SlotCount);
   walk.Step = static_cast<uint16_t>((hash / 256) % walk.SlotCount);

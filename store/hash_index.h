@@ -17,6 +17,8 @@
 #include "platform/dos/dos.h"
 
 constexpr uint32_t IndexRecordSize = 6;
+// The most records a probe sequence reaches: the header and 65535 slots.
+constexpr uint32_t MaxIndexRecords = 65536;
 
 struct IndexSlot {
   uint8_t Gone = 0;
@@ -36,7 +38,8 @@ struct ProbeWalk {
   uint16_t Visited = 0;    // slots visited so far, including the current one
 };
 
-// False when the index has no slot (fewer than two records).
+// False when the index has no slot (fewer than two records). An index of
+// more than MaxIndexRecords records is searched over its first ones.
 bool StartProbe(uint16_t hash, uint32_t recordCount, ProbeWalk& walk);
 // Moves to the next slot; false when N-1 slots have been visited.
 bool NextProbe(ProbeWalk& walk);

@@ -27,6 +27,19 @@ TEST(ProbeSequence, StepZeroBecomesOneAndTinyIndexesHaveNoSlot) {
   EXPECT_FALSE(StartProbe(1, 0, walk));
 }
 
+TEST(ProbeSequence, IndexLargerThanSixteenBitRecordsIsSearchedOverItsFirst65535Slots) {
+  // 65537 records would make N - 1 wrap to 0 (a division by zero) and
+  // 65538 to a single slot.
+  for (uint32_t records : {65536u, 65537u, 65538u, 400000u}) {
+    SCOPED_TRACE(records);
+    ProbeWalk walk;
+    ASSERT_TRUE(StartProbe(31371, records, walk));
+    EXPECT_EQ(walk.SlotCount, 65535);
+    EXPECT_EQ(walk.Slot, 31371);
+    EXPECT_EQ(walk.Step, 122);
+  }
+}
+
 TEST(ScanFlags, TwoBitsPerConferenceLowerBitWeighsTwo) {
   UserSettings settings;
   settings.ScanFlagBits.fill(0);
@@ -96,3 +109,4 @@ TEST(ControlFileName, NamesEachKind) {
   EXPECT_EQ(ControlFileName("C:\\GT", FilesIdxFile), "C:\\GT\\FILES.IDX");
   EXPECT_EQ(ControlFileName("C:\\GT", 9), "C:\\GT");
 }
+
