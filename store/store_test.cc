@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "session/door_session.h"
+#include "session/session_test_support.h"
 #include "store/hash_index.h"
 #include "store/user_msg.h"
 #include "store/user_record.h"
@@ -110,3 +112,18 @@ TEST(ControlFileName, NamesEachKind) {
   EXPECT_EQ(ControlFileName("C:\\GT", 9), "C:\\GT");
 }
 
+using FindUserTest = DoorFolderTest;
+
+TEST_F(FindUserTest, SlotPastTheEndOfUserCtlNamesUserCtl) {
+  // One slot (31371 mod 1 = 0) for JOHN DOE, naming record 9 of a
+  // one-record USER.CTL.
+  std::string index(12, '\0');
+  index[8] = static_cast<char>(31371 & 0xFF);
+  index[9] = static_cast<char>(31371 >> 8);
+  index[10] = 9;
+  WriteFile("GT/USER.IDX", index);
+  WriteFile("GT/USER.CTL", std::string(UserRecordSize, '\0'));
+  Session.UserName = "John Doe";
+  std::string log = ExpectDoorEnds([] { FindUser(); });
+  EXPECT_NE(log.find("fatal error: i/o [100] file [C:\\GT\\USER.CTL]"), std::string::npos) << log;
+}

@@ -64,6 +64,9 @@ void OpenUserFile(DosFile& file, int kind, uint32_t recordSize) {
 // True when record recordNo of USER.CTL is the caller's; fills User.
 bool IsCallersRecord(DosFile& users, uint16_t recordNo) {
   uint8_t bytes[UserRecordSize];
+  // USER.IDX was opened last; a slot that points past the end of USER.CTL
+  // must name USER.CTL in its i/o error.
+  NoteFileName(ControlFileName(Host.HomeDir, UserCtlFile));
   DosSeekRecord(users, recordNo);
   CheckIo();
   DosReadRecord(users, bytes);
@@ -90,6 +93,7 @@ void FindUser() {
   if (!StartProbe(Session.NameHash, records, walk)) CallerNotInIndex();
   for (;;) {
     IndexSlot slot;
+    NoteFileName(ControlFileName(Host.HomeDir, UserIdxFile));
     ReadIndexSlot(index, walk.Slot, slot);
     if (slot.Hash == 0) CallerNotInIndex();
     if (slot.Hash == Session.NameHash && IsCallersRecord(users, slot.RecordNo)) {
