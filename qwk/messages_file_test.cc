@@ -102,3 +102,30 @@ TEST_F(MessagesFileTest, EmptyIndexesAreDeleted) {
   EXPECT_FALSE(HostExists("c/work/PERSONAL.NDX"));
   EXPECT_EQ(ReadHost("c/work/MESSAGES.DAT").size(), QwkBlockSize);
 }
+
+TEST_F(MessagesFileTest, LongTextHeaderIsCompletedAfterItsBlocksWentOut) {
+  // 80 blocks of text push the header out of the write buffer before its
+  // block count is known.
+  std::string text = "\x18SOM0\r\n";
+  for (int i = 0; i < 80; ++i) text += std::string(127, static_cast<char>('a' + i % 26)) + "\r\n";
+  text += "\x18SOM1\r\nnext\r\n";
+  WriteHost("c/b/gtmsgs/00001.mes", text);
+  StartMessagesFile();
+  StartPersonalIndex();
+  StartIndex(1);
+  WriteMessage(1, Host(1), false, 1, Reader);
+  WriteMessage(1, Host(2), false, 2, Reader);
+  FinishIndex();
+  CloseMessagesFile();
+  FinishPersonalIndex();
+  std::string dat = ReadHost("c/work/MESSAGES.DAT");
+  ASSERT_EQ(dat.size(), QwkBlockSize * (1 + 81 + 2));
+  QwkHeader header;
+  DecodeQwkHeader(reinterpret_cast<const uint8_t*>(dat.data()) + QwkBlockSize, header);
+  EXPECT_EQ(header.QwkBlocks, "81    ");
+  EXPECT_EQ(Block(dat, 81), std::string(127, 'a' + 79 % 26) + "\xE3");
+  DecodeQwkHeader(reinterpret_cast<const uint8_t*>(dat.data()) + 82 * QwkBlockSize, header);
+  EXPECT_EQ(header.QwkBlocks, "2     ");
+  EXPECT_EQ(header.QwkLogical, 2);
+  EXPECT_EQ(Block(dat, 83).substr(0, 5), "next\xE3");
+}

@@ -347,3 +347,33 @@ TEST_F(DownloadRun, NetStatusBlocksAndFlags) {
   EXPECT_EQ(messages.size(), Build.PacketMessageCount);
   EXPECT_FALSE(NumbersOf(messages, 10).empty());
 }
+
+TEST_F(DownloadRun, DamagedBoardStillPacksWhatItCan) {
+  std::string main = SamplePath(Sample, "GT/MSG/MAIN");
+  std::string ctl = ReadHostFile(main + "/MESSAGE.CTL");
+  // Impossible numbers in two headers, and a partial record at the end.
+  ctl[2 * Block + 1] = 0;
+  ctl[2 * Block + 2] = 0;
+  ctl[6 * Block + 1] = static_cast<char>(60000 & 0xFF);
+  ctl[6 * Block + 2] = static_cast<char>(60000 >> 8);
+  WriteHostFile(main + "/MESSAGE.CTL", ctl + "partial");
+  // A binary file where the second packed text was expected.
+  WriteHostFile(main + "/GTMSGS/00002.MES", ctl);
+  StartUp();
+  ASSERT_TRUE(BuildPacket());
+  std::string dat = WorkFile("MESSAGES.DAT");
+  ASSERT_EQ(dat.size() % Block, 0u);
+  std::vector<PacketMessage> messages = ReadMessages(dat);
+  ASSERT_EQ(messages.size(), Build.PacketMessageCount);
+  const PacketMessage* zero = Find(messages, 0, 0);
+  ASSERT_NE(zero, nullptr);
+  EXPECT_EQ(zero->Text, "CORRUPTED [C:\\GT\\MSG\\MAIN\\GTMSGS\\00000.MES] \x18SOM9");
+  ASSERT_NE(Find(messages, 0, 60000), nullptr);
+  for (int n = 11; n <= 20; ++n) {
+    const PacketMessage* m = Find(messages, 0, n);
+    if (m != nullptr) {
+      EXPECT_EQ(m->Text.rfind("CORRUPTED [C:\\GT\\MSG\\MAIN\\GTMSGS\\00002.MES]", 0), 0u) << n;
+    }
+  }
+  EXPECT_EQ(Pointer(0), 30u);  // the scan went on to the last whole record
+}
