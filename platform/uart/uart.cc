@@ -88,6 +88,20 @@ void ServiceAfterPoll() {
   AfterAccess(-1);
 }
 
+// A line is read only while a driver would take its bytes: receive
+// interrupts on, OUT2 on and the IRQ unmasked at the 8259.
+void UpdateListening() {
+  UartMachine& m = Machine();
+  uint8_t mask = PicRead(PicMaskPort);
+  for (int i = 0; i < UartCount; ++i) {
+    if (!m.LineReady[i]) continue;
+    const UartChip& chip = m.Chips[i];
+    bool listening = chip.Present && (chip.Ier & 0x01) && (chip.Mcr & McrOut2) &&
+                     !(mask & (1u << UartIrq[i]));
+    LineSetListening(m.Lines[i], m.Chips[i], listening);
+  }
+}
+
 uint8_t UartRead(int index, uint8_t reg) {
   UartMachine& m = Machine();
   UartChip& chip = ReadyChip(index);
@@ -108,6 +122,7 @@ void UartWrite(int index, uint8_t reg, uint8_t value) {
   if (reg == uart_reg::Data && !dlab) LineAfterTransmit(line, chip);
   if (reg == uart_reg::Mcr) LineAfterModemControl(line, chip, oldMcr);
   if (reg == uart_reg::Lcr && !(value & LcrDlab)) LineApplySettings(line, chip);
+  if ((reg == uart_reg::Ier && !dlab) || reg == uart_reg::Mcr) UpdateListening();
 }
 
 UartChip& TestChip(int port) { return ReadyChip(port - 1); }
@@ -144,6 +159,7 @@ void PortOut(uint16_t address, uint8_t value) {
     // collected goes out first, so that a program started next cannot overtake it.
     if (address == PicMaskPort) UartFlushLines();
     PicWrite(address, value);
+    if (address == PicMaskPort) UpdateListening();
   } else {
     for (const PortDevice& device : Machine().Devices) {
       if (address >= device.First && address <= device.Last) device.Out(address, value);

@@ -36,7 +36,7 @@ bool HasDescriptor(const UartLine& line) {
 void UpdateWatch(UartLine& line, const UartChip& chip) {
   short events = 0;
   if (HasDescriptor(line)) {
-    if (ChipWantsInput(chip)) events |= POLLIN;
+    if (line.Listening && ChipWantsInput(chip)) events |= POLLIN;
     if (!chip.Outgoing.empty()) events |= POLLOUT;
   }
   if (events == line.Watched) return;
@@ -260,6 +260,12 @@ void LineAfterTransmit(UartLine& line, UartChip& chip) {
 
 void LineAfterReceive(UartLine& line, UartChip& chip) {
   if (line.Watched & POLLIN) return;
+  UpdateWatch(line, chip);
+}
+
+void LineSetListening(UartLine& line, UartChip& chip, bool listening) {
+  if (line.Listening == listening) return;
+  line.Listening = listening;
   UpdateWatch(line, chip);
 }
 

@@ -26,6 +26,8 @@ struct UartLine {
   bool HungUp = false;          // the other side has gone, or the door hung up
   bool Blocked = false;         // the descriptor did not take every byte offered
   bool TestHeld = false;        // test line: the transmitter gets no room
+  bool Listening = false;       // a driver takes received bytes (IER, OUT2, IRQ unmasked);
+                                // otherwise the line is left unread for whoever runs next
   short Watched = 0;            // poll() events registered with the wait
   int64_t FirstCollectedMs = 0; // when the oldest byte not yet written came
   std::string TestSent;         // test line: bytes transmitted so far
@@ -47,6 +49,8 @@ void LineClose(UartLine& line);
 void LineAfterTransmit(UartLine& line, UartChip& chip);
 // After RBR was read: watch the descriptor again once the chip wants more.
 void LineAfterReceive(UartLine& line, UartChip& chip);
+// Whether a driver takes received bytes now; reading stops while none does.
+void LineSetListening(UartLine& line, UartChip& chip, bool listening);
 // After MCR was written: DTR and RTS to the modem lines; DTR dropped hangs up.
 void LineAfterModemControl(UartLine& line, UartChip& chip, uint8_t oldMcr);
 // After LCR was written with the divisor latch off: speed and framing to the tty.

@@ -1,6 +1,7 @@
 // The serial driver over real host lines: a pty as the caller's side (every
 // byte both ways, a burst larger than the receive ring, carrier lost when
-// the caller goes) and fd:N on a socketpair (a hang-up shuts it down).
+// the caller goes, a closed port reads nothing) and fd:N on a socketpair
+// (a hang-up shuts it down, a closing peer takes the carrier).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -127,6 +128,21 @@ TEST_F(SerialLineTest, CarrierGoesWhenTheCallerHangsUp) {
   EXPECT_FALSE(CarrierPresent(1));
   EXPECT_EQ(Serial.Ports[1].ModemStatus & 0x80, 0);
   EXPECT_TRUE(SendByte(1, 'x'));  // bytes for a dead line vanish; nothing blocks
+}
+
+TEST_F(SerialLineTest, AClosedPortLeavesTheCallersBytesForTheNextProgram) {
+  OpenPtyLine();
+  ClosePort(1, false);  // as before an external transfer program
+  ASSERT_EQ(write(Caller, "rz\r", 3), 3);
+  DoorWaits(20);
+  int child = open(ptsname(Caller), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(child, 0);
+  char buffer[16] = {};
+  pollfd entry{child, POLLIN, 0};
+  ASSERT_EQ(poll(&entry, 1, 1000), 1);
+  EXPECT_EQ(read(child, buffer, sizeof buffer), 3);
+  EXPECT_STREQ(buffer, "rz\r");
+  close(child);
 }
 
 TEST_F(SerialLineTest, ClosingADescriptorLineWithDropShutsItDown) {
