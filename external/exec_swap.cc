@@ -144,6 +144,8 @@ void SwapIn() {
 }
 
 // The EXEC call's buffers: the path cut to 63, the tail to 126 and its CR.
+// The child takes its arguments from the tail, so no file control blocks
+// are parsed for it.
 void FillExecBuffers(const std::string& path, const std::string& tail) {
   std::string cutPath = CutText(path, ExecPathLimit);
   std::memcpy(Resident.Path, cutPath.c_str(), cutPath.size() + 1);

@@ -64,6 +64,8 @@ void RunExternal(const std::string& path, const std::string& tail) {
   VideoFlush();
   VideoSuspend();
 
+  // The door holds no DOS vectors of its own across a child: the serial
+  // handler is the only one it installs, and ClosePort has given it back.
   double start = SecondsOfDay();
   uint16_t result = SwapAndExec(path, tail);
   LastRunSeconds = SecondsOfDay() - start;
