@@ -12,7 +12,11 @@ build/gthost make "$sample" > build/sample.env
 source build/sample.env
 outbox="$sample/OUTBOX"
 mkdir -p "$outbox"
-build/norda - C: XXD-JOHN DOE 'C:\OUTBOX' </dev/null || true
+NORDA_SCREEN=build/sample-screen.txt build/norda - C: XXD-JOHN DOE 'C:\OUTBOX' </dev/null
+echo
+echo "The door's local screen at the end:"
+cat build/sample-screen.txt
 echo
 echo "Packet folder $outbox:"
 ls -l "$outbox"
+unzip -l "$outbox"/*.QWK
