@@ -15,7 +15,7 @@ namespace {
 constexpr int BulletinLimit = 1000;
 
 bool IsBulletinName(const std::string& name) {
-  if (name.empty() || name.size() > 3) return false;
+  if (name.empty() || name.size() > 8) return false;  // 8.3 names: the number fits
   for (char c : name) {
     if (c < '0' || c > '9') return false;
   }

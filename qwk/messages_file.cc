@@ -28,8 +28,8 @@ void CreateRecordFile(DosFile& file, const std::string& name, uint32_t recordSiz
   CheckIo();
 }
 
-// Records held before a write: 8 KB of blocks, 1280 bytes of index.
-constexpr uint32_t BlocksBuffered = 64;
+// Records held before a write: 64 KB of blocks, 1280 bytes of index.
+constexpr uint32_t BlocksBuffered = 512;
 constexpr uint32_t IndexEntriesBuffered = 256;
 
 void AddIndexEntry(RecordBuffer& out, uint32_t& entries, uint32_t headerBlock, int conference) {

@@ -104,10 +104,11 @@ TEST_F(MessagesFileTest, EmptyIndexesAreDeleted) {
 }
 
 TEST_F(MessagesFileTest, LongTextHeaderIsCompletedAfterItsBlocksWentOut) {
-  // 80 blocks of text push the header out of the write buffer before its
+  // 600 blocks of text push the header out of the write buffer before its
   // block count is known.
+  const int lines = 600;
   std::string text = "\x18SOM0\r\n";
-  for (int i = 0; i < 80; ++i) text += std::string(127, static_cast<char>('a' + i % 26)) + "\r\n";
+  for (int i = 0; i < lines; ++i) text += std::string(127, static_cast<char>('a' + i % 26)) + "\r\n";
   text += "\x18SOM1\r\nnext\r\n";
   WriteHost("c/b/gtmsgs/00001.mes", text);
   StartMessagesFile();
@@ -119,13 +120,13 @@ TEST_F(MessagesFileTest, LongTextHeaderIsCompletedAfterItsBlocksWentOut) {
   CloseMessagesFile();
   FinishPersonalIndex();
   std::string dat = ReadHost("c/work/MESSAGES.DAT");
-  ASSERT_EQ(dat.size(), QwkBlockSize * (1 + 81 + 2));
+  ASSERT_EQ(dat.size(), QwkBlockSize * (1 + 1 + lines + 2));
   QwkHeader header;
   DecodeQwkHeader(reinterpret_cast<const uint8_t*>(dat.data()) + QwkBlockSize, header);
-  EXPECT_EQ(header.QwkBlocks, "81    ");
-  EXPECT_EQ(Block(dat, 81), std::string(127, 'a' + 79 % 26) + "\xE3");
-  DecodeQwkHeader(reinterpret_cast<const uint8_t*>(dat.data()) + 82 * QwkBlockSize, header);
+  EXPECT_EQ(header.QwkBlocks, "601   ");
+  EXPECT_EQ(Block(dat, 1 + lines), std::string(127, 'a' + (lines - 1) % 26) + "\xE3");
+  DecodeQwkHeader(reinterpret_cast<const uint8_t*>(dat.data()) + (2 + lines) * QwkBlockSize, header);
   EXPECT_EQ(header.QwkBlocks, "2     ");
   EXPECT_EQ(header.QwkLogical, 2);
-  EXPECT_EQ(Block(dat, 83).substr(0, 5), "next\xE3");
+  EXPECT_EQ(Block(dat, 3 + lines).substr(0, 5), "next\xE3");
 }
