@@ -19,6 +19,7 @@
 #include "session/log.h"
 #include "session/startup.h"
 #include "store/user_settings.h"
+#include "terminal/terminal.h"
 #include "tests/program_runner.h"
 
 namespace fs = std::filesystem;
@@ -376,4 +377,28 @@ TEST_F(DownloadRun, DamagedBoardStillPacksWhatItCan) {
     }
   }
   EXPECT_EQ(Pointer(0), 30u);  // the scan went on to the last whole record
+}
+
+TEST_F(DownloadRun, NewPacketAfterASendTakesTheNextSuffix) {
+  StartUp();
+  Session.PacketOffered = true;
+  Downloads.LastSendSucceeded = true;
+  Input.TypeAhead = "X Q";  // X is asked again; Q ends the command
+  EXPECT_FALSE(BuildPacket());
+  EXPECT_FALSE(WorkHas("MESSAGES.DAT"));
+  struct Case {
+    uint8_t from;
+    const char* name;
+  } cases[] = {{1, "NORDATST.QW0"}, {10, "NORDATST.QW9"}, {11, "NORDATST.QWK"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session.PacketOffered = true;
+    Downloads.PacketSuffix = c.from;
+    Downloads.TaggedFilesPending = true;
+    Input.TypeAhead = "N";
+    ASSERT_TRUE(BuildPacket());
+    EXPECT_EQ(PacketFileName(), c.name);
+    EXPECT_FALSE(Session.PacketOffered);
+    EXPECT_TRUE(WorkHas("MESSAGES.DAT"));
+  }
 }
