@@ -18,6 +18,9 @@ struct ArchiverCase {
   std::vector<std::string> UnpackArgs;
 };
 
+// Tests are listed under the case name, not its bytes.
+void PrintTo(const ArchiverCase& c, std::ostream* out) { *out << c.Format; }
+
 class ArchiverRoundTrip : public StandinTest,
                           public ::testing::WithParamInterface<ArchiverCase> {};
 

@@ -26,6 +26,8 @@ struct RelayState {
   double LastActivity = 0;
   double LastFromLine = 0;
   double EndPendingSince = -1;   // when the watched end was written; -1 while none
+  std::string ToolTail;          // the tool's last bytes, to find the end mark across reads
+  bool EndMarkSeen = false;
   double LineGoneAt = 0;
   double CompleteAt = 0;
   double ToolEndedAt = 0;
@@ -45,13 +47,27 @@ void ReadLine(int fd, RelayState& state, XmodemWatch* watch, double now) {
     state.ToLine.clear();
     return;
   }
-  state.ToTool.append(buffer, static_cast<size_t>(got));
-  if (watch != nullptr) WatchReceiver(*watch, reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(got));
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(buffer);
+  size_t count = static_cast<size_t>(got);
+  if (watch != nullptr && XmodemAwaitingStart(*watch) &&
+      std::all_of(bytes, bytes + count, IsXmodemStartRequest)) {
+    state.ToTool.assign(1, buffer[count - 1]);  // only the last request waits for the sender
+  } else {
+    state.ToTool.append(buffer, count);
+  }
+  if (watch != nullptr) WatchReceiver(*watch, bytes, count);
   state.HeardFromLine = true;
   state.LastActivity = state.LastFromLine = now;
 }
 
-void ReadTool(int fd, RelayState& state, XmodemWatch* watch, double now) {
+void LookForEndMark(RelayState& state, const std::string& mark, const char* bytes, size_t count) {
+  if (mark.empty() || state.EndMarkSeen) return;
+  state.ToolTail.append(bytes, count);
+  if (state.ToolTail.find(mark) != std::string::npos) state.EndMarkSeen = true;
+  if (state.ToolTail.size() >= mark.size()) state.ToolTail.erase(0, state.ToolTail.size() - mark.size() + 1);
+}
+
+void ReadTool(int fd, RelayState& state, const RelayWatch& watch, double now) {
   char buffer[4096];
   ssize_t got = read(fd, buffer, sizeof buffer);
   if (Transient(got)) return;
@@ -61,7 +77,10 @@ void ReadTool(int fd, RelayState& state, XmodemWatch* watch, double now) {
     return;
   }
   if (state.LineOpen) state.ToLine.append(buffer, static_cast<size_t>(got));
-  if (watch != nullptr) WatchSender(*watch, reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(got));
+  if (watch.Xmodem != nullptr) {
+    WatchSender(*watch.Xmodem, reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(got));
+  }
+  LookForEndMark(state, watch.ToolEndMark, buffer, static_cast<size_t>(got));
   state.LastActivity = now;
 }
 
@@ -76,9 +95,9 @@ bool Flush(int fd, std::string& queue, RelayState& state, double now) {
 }
 
 // Whether a limit ends the transfer now; sets the outcome's reason.
-bool LimitReached(const RelayState& state, const XmodemWatch* watch, const RelayLimits& limits,
+bool LimitReached(const RelayState& state, bool complete, const RelayLimits& limits,
                   double now, RelayOutcome& outcome) {
-  if (watch != nullptr && watch->Complete && now - state.CompleteAt >= limits.CompleteGrace) {
+  if (complete && now - state.CompleteAt >= limits.CompleteGrace) {
     outcome.Complete = true;
     return true;
   }
@@ -96,8 +115,9 @@ bool LimitReached(const RelayState& state, const XmodemWatch* watch, const Relay
 
 }  // namespace
 
-RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, XmodemWatch* watch,
+RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, const RelayWatch& relayWatch,
                            const RelayLimits& limits) {
+  XmodemWatch* watch = relayWatch.Xmodem;
   RelayOutcome outcome;
   RelayState state;
   state.Started = state.LastActivity = MonotonicSeconds();
@@ -112,7 +132,8 @@ RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, XmodemWatch* watc
       bool drained = state.ToLine.empty() || !state.LineOpen;
       if ((!state.ToolOpen && drained) || now - state.ToolEndedAt >= limits.DrainSeconds) break;
     } else {
-      if (watch != nullptr && watch->Complete && !completeSeen) {
+      bool complete = state.EndMarkSeen || (watch != nullptr && watch->Complete);
+      if (complete && !completeSeen) {
         completeSeen = true;
         state.CompleteAt = now;
       }
@@ -122,7 +143,7 @@ RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, XmodemWatch* watc
       } else if (state.EndPendingSince < 0) {
         state.EndPendingSince = now;
       }
-      if (LimitReached(state, watch, limits, now, outcome)) {
+      if (LimitReached(state, complete, limits, now, outcome)) {
         KillChildGroup(tool);
         break;
       }
@@ -143,7 +164,7 @@ RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, XmodemWatch* watc
       state.LineGoneAt = now;
       state.ToLine.clear();
     }
-    if (ends[1].revents & (POLLIN | POLLHUP | POLLERR)) ReadTool(toolFd, state, watch, now);
+    if (ends[1].revents & (POLLIN | POLLHUP | POLLERR)) ReadTool(toolFd, state, relayWatch, now);
     if (state.ToolOpen && (ends[1].revents & POLLOUT) && !Flush(toolFd, state.ToTool, state, now)) {
       state.ToolOpen = false;
       state.ToTool.clear();

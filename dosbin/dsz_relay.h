@@ -4,6 +4,7 @@
 // the caller never begins, or when a watched send was acknowledged to its end.
 #pragma once
 
+#include <string>
 #include <sys/types.h>
 
 #include "dosbin/xmodem_watch.h"
@@ -12,7 +13,7 @@ struct RelayLimits {
   double StartSeconds = 60;    // the caller must answer within this
   double IdleSeconds = 90;     // no byte either way for this long: stalled
   double HangupGrace = 5;      // the tool's time to end after the line is gone
-  double CompleteGrace = 3;    // the tool's time to end after the end was acknowledged
+  double CompleteGrace = 2;    // the tool's time to end after the end was acknowledged
   double EndSilence = 4;       // a watched end that the receiver leaves unanswered this
                                // long counts as done (its last ACK was lost)
   double DrainSeconds = 10;    // for bytes the tool left for the line after it ended
@@ -26,7 +27,19 @@ struct RelayOutcome {
   bool Stalled = false;     // stopped for silence or for a caller who never began
 };
 
+// What tells the relay that the transfer is done before the tool ends.
+struct RelayWatch {
+  XmodemWatch* Xmodem = nullptr;  // an XMODEM or YMODEM send, or null
+  std::string ToolEndMark;        // bytes the tool writes once all files are safe
+                                  // (rz's ZFIN header); "" for none
+};
+
+// ZMODEM's ZFIN as a hex header (ZPAD ZPAD ZDLE 'B' "08"): a receiver sends
+// it after the last file is written and closed, and then waits, for seconds,
+// for an "OO" that a sender leaving over a pty can lose.
+constexpr const char* ZmodemFinishHeader = "**\x18" "B08";
+
 // Runs until the tool has ended and its last bytes are on the line, or until
-// a limit stops it (its process group is then killed). watch may be null.
-RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, XmodemWatch* watch,
+// a limit stops it (its process group is then killed).
+RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, const RelayWatch& watch,
                            const RelayLimits& limits);

@@ -56,7 +56,7 @@ pid_t StartDsz(CallerLine& line, const std::vector<std::string>& transfer,
                const std::string& folder) {
   std::vector<std::string> argv = {std::string(DOSBIN_DIR) + "/DSZ.COM"};
   for (const std::string& arg : DszArgs(transfer)) argv.push_back(arg);
-  if (line.DoorEnd >= 0) fcntl(line.DoorEnd, F_SETFD, 0);
+  if (line.DoorEnd >= 0) fcntl(line.DoorEnd, F_SETFD, 0);  // inherited by DSZ.COM alone
   pid_t pid = StartChild({argv, folder, -1, -1, 2});
   if (line.DoorEnd >= 0) {
     close(line.DoorEnd);
@@ -82,6 +82,9 @@ struct TransferCase {
   bool OverSocket = false;
 };
 
+// Tests are listed under the case name, not its bytes.
+void PrintTo(const TransferCase& c, std::ostream* out) { *out << c.Name; }
+
 class DszTransfer : public StandinTest, public ::testing::WithParamInterface<TransferCase> {
  protected:
   void SetUp() override {
@@ -98,7 +101,9 @@ class DszTransfer : public StandinTest, public ::testing::WithParamInterface<Tra
 
 TEST_P(DszTransfer, CarriesEveryFileByteForByte) {
   const TransferCase& c = GetParam();
-  std::string packet = RandomBytes(70001, 3);
+  // ZMODEM is quick; the block-at-a-time protocols get a smaller packet.
+  bool zmodem = c.Caller[0] == "rz" || c.Caller[0] == "sz";
+  std::string packet = RandomBytes(zmodem ? 70001 : 3001, 3);
   std::string tagged = RandomBytes(3000, 4);
   std::string from = c.DoorSends ? Work : Caller;
   std::string to = c.DoorSends ? Caller : Work;
@@ -108,8 +113,11 @@ TEST_P(DszTransfer, CarriesEveryFileByteForByte) {
   WriteBytes(from + "/XXD.REP", packet);
 
   CallerLine line = c.OverSocket ? OpenSocketLine() : OpenPtyLine();
-  pid_t dsz = StartDsz(line, c.Transfer, Work);
+  // The caller starts first, as a caller does who sees the door's prompt:
+  // the driver then finds the receiver's start requests queued.
   pid_t caller = StartChild({c.Caller, Caller, line.Fd, line.Fd, -1});
+  usleep(300 * 1000);
+  pid_t dsz = StartDsz(line, c.Transfer, Work);
   int callerCode = Finish(caller, 90);
   int dszCode = Finish(dsz, 90);
   close(line.Fd);
@@ -191,7 +199,10 @@ TEST_P(DszAbort, CtrlXFromTheCallerIsAFailedTransfer) {
 
 INSTANTIATE_TEST_SUITE_P(Directions, DszAbort,
                          ::testing::Values(std::vector<std::string>{"sz", "XXD.QWK"},
-                                           std::vector<std::string>{"rz", "XXD.REP"}));
+                                           std::vector<std::string>{"rz", "XXD.REP"}),
+                         [](const ::testing::TestParamInfo<std::vector<std::string>>& caseInfo) {
+                           return caseInfo.param[0] == "sz" ? "Sending" : "Receiving";
+                         });
 
 TEST_F(StandinTest, DszRefusesBadCommandLinesAndMissingLines) {
   std::string work = HostPath("");

@@ -92,7 +92,9 @@ std::vector<std::string> SendArguments(const DszCommand& command,
     case 'b': argv = {"sb"}; break;
     default: argv = {"sz"}; break;
   }
-  if (argv[0] == "sx" && command.OneK) argv.push_back("-k");
+  // lrzsz picks its block size from the line speed it cannot read from the
+  // relay's socket; YMODEM batch means 1024-byte blocks.
+  if ((argv[0] == "sx" && command.OneK) || argv[0] == "sb") argv.push_back("-k");
   argv.insert(argv.end(), files.begin(), files.end());
   return argv;
 }
@@ -146,11 +148,13 @@ bool RunOverLine(const DszCommand& command, const std::vector<std::string>& argv
     code = DszFailed;
     return false;
   }
-  XmodemWatch watch;
-  watch.Batch = command.Protocol == 'b';
-  bool watched = command.Direction == DszDirection::Send && command.Protocol != 'z';
-  RelayOutcome outcome = RelayTransfer(line.Fd, pair[0], tool, watched ? &watch : nullptr,
-                                       RelayLimits{});
+  XmodemWatch xmodem;
+  xmodem.Batch = command.Protocol == 'b';
+  bool sending = command.Direction == DszDirection::Send;
+  RelayWatch watch;
+  if (sending && command.Protocol != 'z') watch.Xmodem = &xmodem;
+  if (!sending && command.Protocol == 'z') watch.ToolEndMark = ZmodemFinishHeader;
+  RelayOutcome outcome = RelayTransfer(line.Fd, pair[0], tool, watch, RelayLimits{});
   close(pair[0]);
   CloseLine(line);
   if (outcome.Complete || (outcome.ToolEnded && outcome.ToolCode == 0)) {

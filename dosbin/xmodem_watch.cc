@@ -45,6 +45,7 @@ void SenderByte(XmodemWatch& watch, uint8_t byte) {
         watch.Broken = true;
         return;
       }
+      watch.BlockSeen = true;
       watch.BlockSize = XmodemBlockHeader + watch.CheckBytes +
                         (byte == XmodemSoh ? XmodemShortBlock : XmodemLongBlock);
       watch.Block.assign(1, byte);
@@ -60,7 +61,7 @@ void SenderByte(XmodemWatch& watch, uint8_t byte) {
 }
 
 void ReceiverByte(XmodemWatch& watch, uint8_t byte) {
-  if (watch.CheckBytes == 0) {
+  if (!watch.BlockSeen) {
     if (byte == 'C' || byte == 'G') watch.CheckBytes = 2;
     if (byte == XmodemNak) watch.CheckBytes = 1;
     return;
@@ -90,6 +91,10 @@ uint16_t XmodemCrc(const uint8_t* bytes, size_t count) {
   }
   return crc;
 }
+
+bool XmodemAwaitingStart(const XmodemWatch& watch) { return !watch.BlockSeen && !watch.Broken; }
+
+bool IsXmodemStartRequest(uint8_t byte) { return byte == 'C' || byte == 'G' || byte == XmodemNak; }
 
 bool XmodemEndPending(const XmodemWatch& watch) {
   return !watch.Broken && !watch.Complete && (watch.Batch ? watch.EndSent : watch.EotSent);

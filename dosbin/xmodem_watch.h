@@ -34,7 +34,9 @@ struct XmodemWatch {
   bool Batch = false;          // YMODEM batch: the end is an empty block 0
   bool Complete = false;       // the receiver acknowledged the end
   bool Broken = false;         // the bytes stopped making sense: judge nothing
-  size_t CheckBytes = 0;       // 1 checksum, 2 CRC; 0 until the receiver asked
+  size_t CheckBytes = 0;       // 1 checksum, 2 CRC: the receiver's last request
+                               // before the first block; 0 until it asked
+  bool BlockSeen = false;      // the sender has begun its first block
   std::vector<uint8_t> Block;  // the block being written, from SOH or STX on
   size_t BlockSize = 0;        // its whole size; 0 between blocks
   bool FileStarting = true;    // batch: the next block is a file's block 0
@@ -45,6 +47,15 @@ struct XmodemWatch {
 // True while the sender has written its end (the EOT, or the empty block 0
 // of a batch) and no ACK for it has been seen.
 bool XmodemEndPending(const XmodemWatch& watch);
+
+// True until the sender begins its first block. A receiver repeats its start
+// request ('C', 'G' or NAK) until then, and a sender that finds several
+// queued takes the later ones for NAKs of its first block; the driver hands
+// it only the last.
+bool XmodemAwaitingStart(const XmodemWatch& watch);
+
+// True for the bytes a receiver sends to ask for the start.
+bool IsXmodemStartRequest(uint8_t byte);
 
 // Bytes the sender wrote towards the line.
 void WatchSender(XmodemWatch& watch, const uint8_t* bytes, size_t count);

@@ -48,6 +48,9 @@ struct WatchCase {
   bool Broken;
 };
 
+// Tests are listed under the case name, not its bytes.
+void PrintTo(const WatchCase& c, std::ostream* out) { *out << c.Name; }
+
 const std::string Ack(1, '\x06'), Nak(1, '\x15'), Eot(1, '\x04'), Crc = "C";
 const std::string Data(XmodemShortBlock, 'd');
 const std::string Eots(XmodemLongBlock, '\x04');  // data bytes that look like EOT
@@ -83,6 +86,10 @@ INSTANTIATE_TEST_SUITE_P(
         WatchCase{"ChecksumEotNakedThenAcknowledged", false,
                   {{false, Nak}, {true, Block(1, Data, 1)}, {false, Ack}, {true, Eot},
                    {false, Nak}, {true, Eot}, {false, Ack}},
+                  true, false, false},
+        WatchCase{"LastRequestBeforeTheFirstBlockSetsTheCheck", false,
+                  {{false, Crc + Crc + Nak}, {true, Block(1, Data, 1)}, {false, Ack}, {true, Eot},
+                   {false, Ack}},
                   true, false, false},
         WatchCase{"EotUnanswered", false,
                   {{false, Crc}, {true, Block(1, Data, 2)}, {false, Ack}, {true, Eot}},
