@@ -197,6 +197,11 @@ int Receive(const DszCommand& command) {
     struct stat info{};
     good = lstat(received.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
            rename(received.c_str(), target.c_str()) == 0;
+    if (good) {
+      mode_t mask = umask(0);
+      umask(mask);
+      chmod(target.c_str(), 0666 & ~mask);  // rx makes its file private
+    }
   } else if (good) {
     good = MoveOutRegularFiles(staging, folder, false) > 0;
   }
