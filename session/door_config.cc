@@ -117,8 +117,12 @@ int ConferenceNumberOf(const std::string& line) {
   return n;
 }
 
+// Levels are compared in character order as bytes: a level of 80h and
+// above is below "Z", whatever the sign of char.
+bool LevelBelow(char level, char other) { return static_cast<uint8_t>(level) < static_cast<uint8_t>(other); }
+
 bool WithdrawnByAccessRule(const ConferenceEntry& entry) {
-  if (entry.AccessLevel < Session.UserLevel) return true;
+  if (LevelBelow(entry.AccessLevel, Session.UserLevel)) return true;
   return (entry.ConferenceFlags & FlagExactLevel) && !Session.IsSysop &&
          entry.AccessLevel != Session.UserLevel;
 }

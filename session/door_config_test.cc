@@ -73,6 +73,18 @@ TEST_F(DoorConfigTest, SysopPassesExactLevelNotAboveIt) {
   EXPECT_FALSE(ConferenceExists(6));
 }
 
+TEST_F(DoorConfigTest, LevelsFrom80hUpComeAfterTheLetters) {
+  Load(ConfLine(2, 'E', "LETTER", "C:\\MSG\\E") + ConfLine(3, '\xC1', "HIGHBYTE", "C:\\MSG\\C1"));
+  EXPECT_TRUE(ConferenceExists(2));
+  EXPECT_TRUE(ConferenceExists(3)) << "level C1h is open to a level C caller";
+
+  ClearConferenceTable();
+  Session.UserLevel = '\xC1';
+  Load(ConfLine(2, 'E', "LETTER", "C:\\MSG\\E") + ConfLine(3, '\xC1', "HIGHBYTE", "C:\\MSG\\C1"));
+  EXPECT_FALSE(ConferenceExists(2)) << "level E is above a level C1h caller";
+  EXPECT_TRUE(ConferenceExists(3));
+}
+
 TEST_F(DoorConfigTest, SpecialPersonAndNetStatus) {
   Load("NS=john doe/FN,IN\r\nSP=JOHN DOE/7,c:\\msg\\mine\r\n" + ConfLine(7, 'A', "PRIVATE", "C:\\MSG\\OTHER") +
        "SP=JOHN DOE/8,C:\\MSG\\LATE\r\nSP=SOMEONE ELSE/9,C:\\MSG\\X\r\n" + ConfLine(8, 'C', "LATE", "C:\\MSG\\ORIG"));
