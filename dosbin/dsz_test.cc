@@ -166,43 +166,56 @@ INSTANTIATE_TEST_SUITE_P(
                      {"XXD.REP"}, false, true}),
     [](const ::testing::TestParamInfo<TransferCase>& caseInfo) { return caseInfo.param.Name; });
 
-// The caller presses Ctrl-X: ten CAN bytes, then backspaces to clean up.
-class DszAbort : public StandinTest,
-                 public ::testing::WithParamInterface<std::vector<std::string>> {};
+// The caller gives up: Ctrl-X (ten CAN bytes, then backspaces to clean up),
+// or hangs up. Either is a failed transfer, and the driver ends soon.
+struct AbortCase {
+  const char* Name;
+  std::vector<std::string> Transfer;
+  bool HangUp;
+};
 
-TEST_P(DszAbort, CtrlXFromTheCallerIsAFailedTransfer) {
+void PrintTo(const AbortCase& c, std::ostream* out) { *out << c.Name; }
+
+class DszAbort : public StandinTest, public ::testing::WithParamInterface<AbortCase> {};
+
+TEST_P(DszAbort, EndsSoonWithAFailure) {
   std::string work = HostPath("NORDA1.WRK");
   MakeFolder(work);
   WriteBytes(work + "/XXD.QWK", RandomBytes(200000, 5));
   CallerLine line = OpenPtyLine();
-  pid_t dsz = StartDsz(line, GetParam(), work);
+  pid_t dsz = StartDsz(line, GetParam().Transfer, work);
   double started = MonotonicSeconds();
-  bool aborted = false;
+  bool given = false;
   int code = -1;
   while (!ChildEnded(dsz, code)) {
-    ASSERT_LT(MonotonicSeconds() - started, 60) << "DSZ.COM did not end";
+    ASSERT_LT(MonotonicSeconds() - started, 30) << "DSZ.COM did not end";
     pollfd in{line.Fd, POLLIN, 0};
     if (poll(&in, 1, 20) > 0) {
       char discard[4096];
       if (read(line.Fd, discard, sizeof discard) < 0 && errno == EIO) usleep(20000);
     }
-    if (!aborted && MonotonicSeconds() - started > 0.5) {
+    if (given || MonotonicSeconds() - started < 0.5) continue;
+    given = true;
+    if (GetParam().HangUp) {
+      close(line.Fd);
+      line.Fd = -1;
+    } else {
       std::string ctrlX = std::string(10, '\x18') + std::string(10, '\x08');
       ASSERT_EQ(write(line.Fd, ctrlX.data(), ctrlX.size()), static_cast<ssize_t>(ctrlX.size()));
-      aborted = true;
     }
   }
-  close(line.Fd);
+  if (line.Fd >= 0) close(line.Fd);
   EXPECT_NE(code, 0);
   for (const std::string& name : FolderEntries(work)) EXPECT_NE(name.rfind(".norda", 0), 0u) << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Directions, DszAbort,
-                         ::testing::Values(std::vector<std::string>{"sz", "XXD.QWK"},
-                                           std::vector<std::string>{"rz", "XXD.REP"}),
-                         [](const ::testing::TestParamInfo<std::vector<std::string>>& caseInfo) {
-                           return caseInfo.param[0] == "sz" ? "Sending" : "Receiving";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Callers, DszAbort,
+    ::testing::Values(AbortCase{"CtrlXWhileSending", {"sz", "XXD.QWK"}, false},
+                      AbortCase{"CtrlXWhileReceiving", {"rz", "XXD.REP"}, false},
+                      AbortCase{"HangUpWhileSendingXmodem", {"sx", "XXD.QWK"}, true},
+                      AbortCase{"HangUpWhileReceiving", {"rz", "XXD.REP"}, true}),
+    [](const ::testing::TestParamInfo<AbortCase>& caseInfo) { return caseInfo.param.Name; });
 
 TEST_F(StandinTest, DszRefusesBadCommandLinesAndMissingLines) {
   std::string work = HostPath("");
