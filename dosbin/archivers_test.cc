@@ -68,7 +68,8 @@ TEST_P(ArchiverRoundTrip, PacksTheFolderUnderTheExactNameAndUnpacksItFlat) {
 INSTANTIATE_TEST_SUITE_P(
     Formats, ArchiverRoundTrip,
     ::testing::Values(
-        ArchiverCase{"ZIP", "PKZIP.EXE", {"-ex", "-o", "XXD.QWK"}, "PKUNZIP.EXE", {"-o", "XXD.REP"}},
+        ArchiverCase{"ZIP", "PKZIP.EXE", {"-ex", "-o", "XXD.QWK"}, "PKUNZIP.EXE",
+                     {"-o", "XXD.REP"}},
         ArchiverCase{"ARJ", "ARJ.EXE", {"a", "XXD.QWK", "-e"}, "ARJ.EXE", {"e", "XXD.REP"}},
         ArchiverCase{"LZH", "LHA.EXE", {"a", "-u", "-m", "XXD.QWK"}, "LHA.EXE", {"e", "XXD.REP"}}),
     [](const ::testing::TestParamInfo<ArchiverCase>& caseInfo) { return caseInfo.param.Format; });
@@ -99,7 +100,8 @@ std::string MakeZip(const std::vector<ZipMember>& members) {
     uint32_t size = static_cast<uint32_t>(m.Data.size());
     bool folder = !m.Name.empty() && m.Name.back() == '/';
     AppendU32(local, 0x04034b50);
-    for (uint16_t v : {10, 0, 0, 0, 0x21}) AppendU16(local, v);  // version, flags, stored, time, date
+    // version, flags, method (stored), time, date
+    for (uint16_t v : {10, 0, 0, 0, 0x21}) AppendU16(local, v);
     AppendU32(local, crc);
     AppendU32(local, size);
     AppendU32(local, size);
@@ -207,7 +209,8 @@ TEST_F(HostileReply, ZipMembersWithPathsLinksAndFoldersStayInside) {
                       {"SUB/DEEP.TXT", "deep"},
                       {"XXD.MSG", "message"}}));
   EXPECT_EQ(RunStandin("PKUNZIP.EXE", {"-o", "XXD.REP"}, Reply, 60), 0);
-  ExpectNothingEscaped({"UP.TXT", "ABS.TXT", "DOS.TXT", "DEEP.TXT", "LINK.TXT", "XXD.MSG", "XXD.REP"});
+  ExpectNothingEscaped(
+      {"UP.TXT", "ABS.TXT", "DOS.TXT", "DEEP.TXT", "LINK.TXT", "XXD.MSG", "XXD.REP"});
   EXPECT_EQ(ReadBytes(Reply + "/XXD.MSG"), "message");
   EXPECT_EQ(ReadBytes(Reply + "/DEEP.TXT"), "deep");
 }

@@ -16,20 +16,21 @@ constexpr size_t QueueLimit = 64 * 1024;  // bytes held for one direction
 constexpr int PollMilliseconds = 50;
 
 // Both directions and what is known of each end.
+// Times are MonotonicSeconds.
 struct RelayState {
-  std::string ToLine;
-  std::string ToTool;
-  bool LineOpen = true;
+  std::string ToLine;            // bytes from the tool not yet written to the line
+  std::string ToTool;            // bytes from the line not yet written to the tool
+  bool LineOpen = true;          // false once the line hung up or refused a write
   bool ToolOpen = true;          // the tool's end still gives bytes
-  bool HeardFromLine = false;
+  bool HeardFromLine = false;    // the caller has sent anything at all
   double Started = 0;
-  double LastActivity = 0;
+  double LastActivity = 0;       // a byte moved either way
   double LastFromLine = 0;
   double EndPendingSince = -1;   // when the watched end was written; -1 while none
   std::string ToolTail;          // the tool's last bytes, to find the end mark across reads
   bool EndMarkSeen = false;
   double LineGoneAt = 0;
-  double CompleteAt = 0;
+  double CompleteAt = 0;         // when the transfer was judged done
   double ToolEndedAt = 0;
 };
 
@@ -64,7 +65,9 @@ void LookForEndMark(RelayState& state, const std::string& mark, const char* byte
   if (mark.empty() || state.EndMarkSeen) return;
   state.ToolTail.append(bytes, count);
   if (state.ToolTail.find(mark) != std::string::npos) state.EndMarkSeen = true;
-  if (state.ToolTail.size() >= mark.size()) state.ToolTail.erase(0, state.ToolTail.size() - mark.size() + 1);
+  if (state.ToolTail.size() >= mark.size()) {
+    state.ToolTail.erase(0, state.ToolTail.size() - mark.size() + 1);
+  }
 }
 
 void ReadTool(int fd, RelayState& state, const RelayWatch& watch, double now) {

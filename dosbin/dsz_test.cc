@@ -138,7 +138,9 @@ TEST_P(DszTransfer, CarriesEveryFileByteForByte) {
     EXPECT_EQ(got.substr(expected.size()), std::string(got.size() - expected.size(), '\x1A'));
   }
   // Nothing of the receiving side's staging is left.
-  for (const std::string& name : FolderEntries(to)) EXPECT_NE(name.rfind(".norda", 0), 0u) << name;
+  for (const std::string& name : FolderEntries(to)) {
+    EXPECT_NE(name.rfind(".norda", 0), 0u) << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,7 +208,9 @@ TEST_P(DszAbort, EndsSoonWithAFailure) {
   }
   if (line.Fd >= 0) close(line.Fd);
   EXPECT_NE(code, 0);
-  for (const std::string& name : FolderEntries(work)) EXPECT_NE(name.rfind(".norda", 0), 0u) << name;
+  for (const std::string& name : FolderEntries(work)) {
+    EXPECT_NE(name.rfind(".norda", 0), 0u) << name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -81,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, XmodemWatchCases,
     ::testing::Values(
         WatchCase{"CrcEndAcknowledged", false,
-                  {{false, Crc}, {true, Block(1, Data, 2)}, {false, Ack}, {true, Eot}, {false, Ack}},
+                  {{false, Crc}, {true, Block(1, Data, 2)}, {false, Ack}, {true, Eot},
+                   {false, Ack}},
                   true, false, false},
         WatchCase{"ChecksumEotNakedThenAcknowledged", false,
                   {{false, Nak}, {true, Block(1, Data, 1)}, {false, Ack}, {true, Eot},
