@@ -4,7 +4,6 @@
 
 void ConfigCommand();
 void SelectCommand();
-void ResetCommand();
 void ListUsersCommand();
 // Receives (when asked) and posts a reply packet.
 void UploadCommand(bool receive);

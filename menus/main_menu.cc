@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 #include "menus/commands.h"
+#include "menus/reset.h"
 #include "qwk/download.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
@@ -50,7 +51,7 @@ void Dispatch() {
     case 'S': SelectCommand(); break;
     case 'R':
       if (Input.Answer.size() > 1 && Input.Answer[1] == 'Z') UploadCommand(true);
-      else ResetCommand();
+      else ResetPointers();
       break;
     case 'L': ListUsersCommand(); break;
     case 'H': case '?': ShowHelp("$main"); break;

@@ -3,6 +3,5 @@
 
 void ConfigCommand() {}
 void SelectCommand() {}
-void ResetCommand() {}
 void ListUsersCommand() {}
 void UploadCommand(bool) {}
