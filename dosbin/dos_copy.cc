@@ -1,7 +1,6 @@
 // COPY of one file between DOS paths.
 #include "dosbin/dos_copy.h"
 
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

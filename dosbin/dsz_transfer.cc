@@ -1,7 +1,6 @@
 // Sending and receiving with lrzsz over the relay.
 #include "dosbin/dsz_transfer.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
