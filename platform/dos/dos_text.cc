@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/dos/dos.h"
@@ -104,6 +105,19 @@ int DosRewindText(DosFile& file) {
   return DosSetResult(DosOk);
 }
 
+// The position of the first line end or Ctrl-Z at or after from, or the
+// buffer's size when there is none.
+size_t LineStop(const std::string& buffer, size_t from) {
+  const char* bytes = buffer.data();
+  size_t size = buffer.size();
+  while (from < size) {
+    char c = bytes[from];
+    if (c == '\r' || c == '\n' || c == TextEnd) break;
+    ++from;
+  }
+  return from;
+}
+
 int DosReadLine(DosFile& file, std::string& line) {
   line.clear();
   if (int error = DosBeginOperation()) return DosSetResult(error);
@@ -112,15 +126,19 @@ int DosReadLine(DosFile& file, std::string& line) {
   char c;
   int error;
   if (!PeekChar(file, c, error)) return DosSetResult(error != DosOk ? error : DosDiskReadError);
+  // Whole runs of the read-ahead buffer are taken at once; the rest of an
+  // over-long line is read past, not returned.
   while (PeekChar(file, c, error)) {
+    size_t stop = LineStop(file.ReadBuffer, file.ReadPos);
+    size_t room = TextLineMax - line.size();
+    line.append(file.ReadBuffer, file.ReadPos, std::min(stop - file.ReadPos, room));
+    file.ReadPos = stop;
+    if (stop == file.ReadBuffer.size()) continue;
+    char end = file.ReadBuffer[stop];
+    if (end == TextEnd) continue;  // PeekChar ends the text there
     ++file.ReadPos;
-    if (c == '\n') break;
-    if (c == '\r') {
-      if (PeekChar(file, c, error) && c == '\n') ++file.ReadPos;
-      break;
-    }
-    // The rest of an over-long line is read past, not returned.
-    if (line.size() < TextLineMax) line += c;
+    if (end == '\r' && PeekChar(file, c, error) && c == '\n') ++file.ReadPos;
+    break;
   }
   return DosSetResult(error);
 }
