@@ -138,18 +138,18 @@ void OpenFromEnvironment(UartLine& line, int port) {
   std::string name = "NORDA_COM" + std::to_string(port);
   const char* value = getenv(name.c_str());
   if (value == nullptr || *value == '\0') return;
-  std::string spec = value;
-  if (spec.rfind("fd:", 0) == 0) {
+  std::string lineSide = value;
+  if (lineSide.rfind("fd:", 0) == 0) {
     char* end = nullptr;
-    long fd = strtol(spec.c_str() + 3, &end, 10);
-    if (end == spec.c_str() + 3 || *end != '\0' || fd < 0) return;
+    long fd = strtol(lineSide.c_str() + 3, &end, 10);
+    if (end == lineSide.c_str() + 3 || *end != '\0' || fd < 0) return;
     int flags = fcntl(int(fd), F_GETFL);
     if (flags < 0) return;
     fcntl(int(fd), F_SETFL, flags | O_NONBLOCK);
     line.Fd = int(fd);
     line.Kind = LineKind::Descriptor;
   } else {
-    int fd = open(spec.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(lineSide.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     if (!isatty(fd)) {
       close(fd);

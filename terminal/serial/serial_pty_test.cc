@@ -36,8 +36,8 @@ class SerialLineTest : public ::testing::Test {
     StartDoorLine(ptsname(Caller));
   }
 
-  void StartDoorLine(const std::string& spec) {
-    setenv("NORDA_COM1", spec.c_str(), 1);
+  void StartDoorLine(const std::string& lineSide) {
+    setenv("NORDA_COM1", lineSide.c_str(), 1);
     ResetSerialDriver();
     UartResetMachine();
     ASSERT_TRUE(OpenPort(1, 115200, 8, 1, 'N')) << "error " << int(PortError);
