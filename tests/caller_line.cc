@@ -1,0 +1,123 @@
+// A caller on the door's serial line: the door started on a pty with a
+// sample host, and lrzsz run on the caller's side of the line.
+#include "tests/caller_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "store/user_settings.h"
+
+Line StartDoorOnLine(const SampleHost& host) {
+  Line line;
+  line.Caller = posix_openpt(O_RDWR | O_NOCTTY);
+  if (line.Caller < 0 || grantpt(line.Caller) != 0 || unlockpt(line.Caller) != 0) return line;
+  std::vector<std::string> env;
+  for (const auto& [name, value] : host.Env) env.push_back(name + "=" + value);
+  env.push_back(std::string("NORDA_COM1=") + ptsname(line.Caller));
+  int keys[2];
+  if (pipe(keys) != 0) return line;
+  std::string program = BuiltProgram("norda");
+  line.Door = fork();
+  if (line.Door == 0) {
+    std::vector<char*> argv = {program.data(), const_cast<char*>("-"), const_cast<char*>("C:"),
+                               nullptr};
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(keys[0], 0);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    close(keys[1]);
+    close(line.Caller);
+    if (chdir(host.Root.c_str()) != 0) _exit(127);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(keys[0]);
+  line.Keyboard = keys[1];
+  return line;
+}
+
+// Reads until text arrives after `from`; false on hang-up or time-out.
+bool ReadUntil(Line& line, const std::string& text, size_t from, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (line.Received.find(text, from) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    pollfd entry{line.Caller, POLLIN, 0};
+    if (poll(&entry, 1, 100) <= 0) continue;
+    char buffer[4096];
+    ssize_t n = read(line.Caller, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    line.Received.append(buffer, size_t(n));
+  }
+  return true;
+}
+
+void Type(Line& line, const std::string& keys) {
+  ssize_t written = write(line.Caller, keys.data(), keys.size());
+  (void)written;
+}
+
+// NORDA.CTL with its header and JOHN DOE's record using the protocol.
+std::string SettingsFileFor(char protocol) {
+  std::string file(2 * SettingsRecordSize, '\0');
+  UserSettings john = DefaultSettings("JOHN DOE");
+  john.Protocol = protocol;
+  john.Online = 0;
+  EncodeSettings(DefaultSettings(SettingsRevision), reinterpret_cast<uint8_t*>(file.data()));
+  EncodeSettings(john, reinterpret_cast<uint8_t*>(file.data()) + SettingsRecordSize);
+  return file;
+}
+
+int RunOnLine(Line& line, const std::vector<std::string>& args, const std::string& folder) {
+  pid_t child = fork();
+  if (child == 0) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(line.Caller, 0);
+    dup2(line.Caller, 1);
+    dup2(quiet, 2);  // progress on standard error would corrupt the line
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    alarm(120);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int FinishDoor(Line& line, int seconds) {
+  int code = -1;
+  for (int i = 0; i < seconds * 10; ++i) {
+    char buffer[4096];
+    pollfd entry{line.Caller, POLLIN, 0};
+    if (line.Caller >= 0 && poll(&entry, 1, 0) > 0 && read(line.Caller, buffer, sizeof buffer) <= 0) {
+      close(line.Caller);  // the door hung up
+      line.Caller = -1;
+    }
+    int status = 0;
+    if (waitpid(line.Door, &status, WNOHANG) == line.Door) {
+      code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    usleep(100000);
+  }
+  if (code == -1) {
+    kill(line.Door, SIGKILL);
+    waitpid(line.Door, nullptr, 0);
+  }
+  if (line.Caller >= 0) close(line.Caller);
+  close(line.Keyboard);
+  return code;
+}
+

@@ -1,0 +1,42 @@
+// A caller on the door's serial line, for whole-program tests: the door runs
+// on a sample host with COM1 on a pty whose master is the caller's side.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/program_runner.h"
+
+// The end of the main menu's prompt, and of the ready notice before a
+// transfer.
+const std::string MenuPrompt = "\x1b[36mQ\x1b[33m)uit: \x1b[0m";
+const std::string ReadyText = "] to abort.";
+// The sample's caller, on a line at 38400 with a 14400 connection.
+const std::vector<std::string> RemoteCaller = {"--speed", "38400,14400"};
+
+struct Line {
+  pid_t Door = -1;
+  int Caller = -1;    // pty master
+  int Keyboard = -1;  // the door's standard input, open and empty
+  std::string Received;  // every byte the caller got
+};
+
+// Starts "norda - C:" on the sample host with its line on a new pty.
+Line StartDoorOnLine(const SampleHost& host);
+
+// Reads until text arrives after `from`; false on hang-up or time-out.
+bool ReadUntil(Line& line, const std::string& text, size_t from = 0, int seconds = 60);
+
+void Type(Line& line, const std::string& keys);
+
+// Runs a program (an lrzsz sender or receiver) with the line as its
+// standard input and output, in the folder; its exit code.
+int RunOnLine(Line& line, const std::vector<std::string>& args, const std::string& folder);
+
+// Waits for the door to end, reading what it still sends; its exit code.
+int FinishDoor(Line& line, int seconds = 60);
+
+// NORDA.CTL with its header and JOHN DOE's record using the protocol.
+std::string SettingsFileFor(char protocol);
