@@ -228,12 +228,13 @@ bool EstimateTime(const std::string& fileName) {
         IntToText(std::lround(size / 128.0)) + " blocks)" + Ansi.LineEnd);
   Print(Ansi.Yellow + "     Protocol: " + Ansi.Cyan);
   ShowProtocol(Settings.Protocol);
-  Print(Ansi.LineEnd + Ansi.Yellow + "File selected: " + Ansi.Cyan + AfterLastBackslash(fileName) +
-        Ansi.LineEnd);
+  Print(Ansi.LineEnd + Ansi.Yellow + "File selected: " + Ansi.Cyan + AfterLastBackslash(fileName));
   Send.EstimatedMinutes = static_cast<uint16_t>(Send.EstimatedMinutes + minutes);
   bool fits = Send.EstimatedMinutes <= Session.TimeLeft && Session.TimeLeft >= 0;
   if (!fits) {
-    Print(Ansi.Red + "Sufficient time not allocated for download." + Ansi.Reset + Ansi.LineEnd);
+    // On a line of its own, not after the file name.
+    Print(Ansi.LineEnd + Ansi.Red + "Sufficient time not allocated for download." + Ansi.Reset +
+          Ansi.LineEnd);
     Send.EstimatedMinutes = static_cast<uint16_t>(Send.EstimatedMinutes - minutes);
   } else {
     DosWriteLine(SendList, fileName);
