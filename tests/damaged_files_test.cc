@@ -149,7 +149,7 @@ Damage BlanksToNul() {
     return line;
   });
 }
-// The line that starts with key gets value in place of its own.
+// The line that starts with key is replaced by line.
 Damage TextLine(const std::string& key, const std::string& line) {
   return EachLine([=](std::string old) { return old.rfind(key, 0) == 0 ? line : old; });
 }
