@@ -14,6 +14,7 @@ namespace {
 struct ActivityLogState {
   DosFile File;
   bool OpenFailed = false;  // an open failed once: the log is not tried again
+  bool Opened = false;      // opened once in this session (it may be reopened)
 };
 ActivityLogState ActivityLog;
 
@@ -33,7 +34,10 @@ bool OpenActivityLog() {
     CheckIo();
     return false;
   }
-  if (!HasDoorOption('P')) DosWriteLine(ActivityLog.File, "");
+  // Each session starts after a blank line; reopening after the send's own
+  // GT.LOG lines goes on without one.
+  if (!HasDoorOption('P') && !ActivityLog.Opened) DosWriteLine(ActivityLog.File, "");
+  ActivityLog.Opened = true;
   return true;
 }
 
