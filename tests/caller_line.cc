@@ -20,6 +20,7 @@ Line StartDoorOnLine(const SampleHost& host) {
   std::vector<std::string> env;
   for (const auto& [name, value] : host.Env) env.push_back(name + "=" + value);
   env.push_back(std::string("NORDA_COM1=") + ptsname(line.Caller));
+  env.push_back("NORDA_SCREEN=" + host.Root + "/screen.txt");
   int keys[2];
   if (pipe(keys) != 0) return line;
   std::string program = BuiltProgram("norda");
@@ -45,19 +46,36 @@ Line StartDoorOnLine(const SampleHost& host) {
   return line;
 }
 
-// Reads until text arrives after `from`; false on hang-up or time-out.
+namespace {
+
+// One read of what the door sent, waiting up to 100 ms: 1 bytes came, 0
+// none, -1 the door's side has closed the line (EIO on the master).
+int ReadSome(Line& line) {
+  pollfd entry{line.Caller, POLLIN, 0};
+  if (poll(&entry, 1, 100) <= 0) return 0;
+  char buffer[4096];
+  ssize_t n = read(line.Caller, buffer, sizeof buffer);
+  if (n <= 0) return -1;
+  line.Received.append(buffer, size_t(n));
+  return 1;
+}
+
+}  // namespace
+
 bool ReadUntil(Line& line, const std::string& text, size_t from, int seconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (line.Received.find(text, from) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    pollfd entry{line.Caller, POLLIN, 0};
-    if (poll(&entry, 1, 100) <= 0) continue;
-    char buffer[4096];
-    ssize_t n = read(line.Caller, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    line.Received.append(buffer, size_t(n));
+    if (std::chrono::steady_clock::now() > deadline || ReadSome(line) < 0) return false;
   }
   return true;
+}
+
+bool ReadUntilHungUp(Line& line, int seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ReadSome(line) < 0) return true;
+  }
+  return false;
 }
 
 void Type(Line& line, const std::string& keys) {

@@ -23,11 +23,15 @@ struct Line {
   std::string Received;  // every byte the caller got
 };
 
-// Starts "norda - C:" on the sample host with its line on a new pty.
+// Starts "norda - C:" on the sample host with its line on a new pty; the
+// local screen is dumped to Root/screen.txt at the end.
 Line StartDoorOnLine(const SampleHost& host);
 
 // Reads until text arrives after `from`; false on hang-up or time-out.
 bool ReadUntil(Line& line, const std::string& text, size_t from = 0, int seconds = 60);
+
+// Reads until the door's side closes the line; false when it stays open.
+bool ReadUntilHungUp(Line& line, int seconds = 20);
 
 void Type(Line& line, const std::string& keys);
 

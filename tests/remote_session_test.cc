@@ -15,112 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/program_runner.h"
+#include "tests/caller_line.h"
 
 namespace {
-
-const std::string Esc = "\x1b";
-// The sample's caller, on a line at 38400 with a 14400 connection.
-const std::vector<std::string> RemoteCaller = {"--speed", "38400,14400"};
-const std::string MenuPrompt = Esc + "[36mG" + Esc + "[33m)oodbye " + Esc + "[36mQ" +
-                               Esc + "[33m)uit: " + Esc + "[0m";
-
-// The door on COM1 (the sample's CM 1) with the caller at the pty's master.
-struct RemoteDoor {
-  pid_t Pid = -1;
-  int Caller = -1;         // pty master: the caller's side of the line
-  int Keyboard = -1;       // the door's standard input, kept open and empty
-  std::string Received;    // every byte the caller got
-  int ExitCode = -1;
-};
-
-RemoteDoor StartRemoteDoor(const SampleHost& host) {
-  RemoteDoor door;
-  door.Caller = posix_openpt(O_RDWR | O_NOCTTY);
-  if (door.Caller < 0 || grantpt(door.Caller) != 0 || unlockpt(door.Caller) != 0) return door;
-  std::vector<std::string> env;
-  for (const auto& [name, value] : host.Env) env.push_back(name + "=" + value);
-  env.push_back(std::string("NORDA_COM1=") + ptsname(door.Caller));
-  env.push_back("NORDA_SCREEN=" + host.Root + "/screen.txt");
-  int keys[2];
-  if (pipe(keys) != 0) return door;
-  std::string program = BuiltProgram("norda");
-  door.Pid = fork();
-  if (door.Pid == 0) {
-    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("-"),
-                               const_cast<char*>("C:"), nullptr};
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    int quiet = open("/dev/null", O_WRONLY);
-    dup2(keys[0], 0);
-    dup2(quiet, 1);
-    dup2(quiet, 2);
-    close(keys[1]);
-    close(door.Caller);
-    if (chdir(host.Root.c_str()) != 0) _exit(127);
-    execve(program.c_str(), argv.data(), envp.data());
-    _exit(127);
-  }
-  close(keys[0]);
-  door.Keyboard = keys[1];
-  return door;
-}
-
-// One read of what the door sent, waiting up to 100 ms: 1 bytes came,
-// 0 none, -1 the door's side has closed the line (EIO on the master).
-int ReadSome(RemoteDoor& door) {
-  pollfd entry{door.Caller, POLLIN, 0};
-  if (poll(&entry, 1, 100) <= 0) return 0;
-  char buffer[4096];
-  ssize_t n = read(door.Caller, buffer, sizeof buffer);
-  if (n <= 0) return -1;
-  door.Received.append(buffer, size_t(n));
-  return 1;
-}
-
-// Reads until text has arrived (after `from`); false when the line closed
-// or the time ran out first.
-bool ReadUntil(RemoteDoor& door, const std::string& text, size_t from = 0, int seconds = 20) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (door.Received.find(text, from) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline || ReadSome(door) < 0) return false;
-  }
-  return true;
-}
-
-// Reads until the door's side closes the line; false when it stays open.
-bool ReadUntilHungUp(RemoteDoor& door, int seconds = 20) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ReadSome(door) < 0) return true;
-  }
-  return false;
-}
-
-void Type(RemoteDoor& door, const std::string& keys) {
-  ASSERT_EQ(write(door.Caller, keys.data(), keys.size()), ssize_t(keys.size()));
-}
-
-bool WaitForExit(RemoteDoor& door, int seconds = 20) {
-  for (int i = 0; i < seconds * 10; ++i) {
-    int status = 0;
-    if (waitpid(door.Pid, &status, WNOHANG) == door.Pid) {
-      door.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      return true;
-    }
-    usleep(100000);
-  }
-  kill(door.Pid, SIGKILL);
-  waitpid(door.Pid, nullptr, 0);
-  return false;
-}
-
-void Finish(RemoteDoor& door) {
-  if (door.Caller >= 0) close(door.Caller);
-  if (door.Keyboard >= 0) close(door.Keyboard);
-  door.Caller = door.Keyboard = -1;
-}
 
 // The text of the bytes with the escape sequences taken out.
 std::string WithoutEscapes(const std::string& bytes) {
@@ -162,8 +59,8 @@ std::string LogOf(const SampleHost& host) {
 TEST(RemoteSession, TheCallerSeesTheScreensAndAHangUpEndsTheDoor) {
   SampleHost host = MakeSampleHost(RemoteCaller);
   std::string pidBefore = PidFile(host);
-  RemoteDoor door = StartRemoteDoor(host);
-  ASSERT_GT(door.Pid, 0);
+  Line door = StartDoorOnLine(host);
+  ASSERT_GT(door.Door, 0);
   ASSERT_TRUE(ReadUntil(door, MenuPrompt)) << door.Received;
 
   // Two answers on one line: the second is taken without a prompt between.
@@ -182,9 +79,7 @@ TEST(RemoteSession, TheCallerSeesTheScreensAndAHangUpEndsTheDoor) {
 
   close(door.Caller);  // the caller hangs up
   door.Caller = -1;
-  ASSERT_TRUE(WaitForExit(door));
-  Finish(door);
-  EXPECT_EQ(door.ExitCode, 0);
+  EXPECT_EQ(FinishDoor(door), 0);
   EXPECT_NE(LogOf(host).find("fatal error: no carrier present"), std::string::npos) << LogOf(host);
   EXPECT_EQ(PidFile(host), pidBefore);
 
@@ -211,14 +106,12 @@ TEST(RemoteSession, TheCallerSeesTheScreensAndAHangUpEndsTheDoor) {
 
 TEST(RemoteSession, GoodbyeHangsUpAfterTheFarewell) {
   SampleHost host = MakeSampleHost(RemoteCaller);
-  RemoteDoor door = StartRemoteDoor(host);
-  ASSERT_GT(door.Pid, 0);
+  Line door = StartDoorOnLine(host);
+  ASSERT_GT(door.Door, 0);
   ASSERT_TRUE(ReadUntil(door, MenuPrompt)) << door.Received;
   Type(door, "g\r");
   EXPECT_TRUE(ReadUntilHungUp(door));  // the door dropped DTR: the pty closed
   EXPECT_NE(door.Received.find("  Thanks for calling ..."), std::string::npos) << door.Received;
-  ASSERT_TRUE(WaitForExit(door));
-  Finish(door);
-  EXPECT_EQ(door.ExitCode, 0);
+  EXPECT_EQ(FinishDoor(door), 0);
   EXPECT_NE(LogOf(host).find("G)oodbye"), std::string::npos);
 }
