@@ -63,6 +63,17 @@ void ReadCommandLine() {
   Session.WorkDrive = UpperCase(Parameter(2).substr(0, 2));
 }
 
+// Parameter 5, the packet folder of a D or U run, upper-cased. A host path
+// inside a mapped drive is taken in its DOS form, as PATH and GTPATH are.
+std::string PacketFolderParameter() {
+  std::string folder = Parameter(5);
+  if (!folder.empty() && folder[0] == '/') {
+    std::string dosForm = HostToDosPath(folder);
+    if (!dosForm.empty()) folder = dosForm;
+  }
+  return CutText(UpperCase(folder), 67);
+}
+
 void TakeLocalCaller() {
   const std::string& command = Parameter(3);
   Session.RunCommand = command.size() >= 3 ? UpperCase(command.substr(2, 1))[0] : ' ';
@@ -74,8 +85,8 @@ void TakeLocalCaller() {
   }
   Session.UserName = name;
   Session.PrepackMode = Session.RunCommand != 'L';
-  if (Session.RunCommand == 'D') Host.LocalDownloadDir = CutText(UpperCase(Parameter(5)), 67);
-  if (Session.RunCommand == 'U') Host.LocalUploadDir = CutText(UpperCase(Parameter(5)), 67);
+  if (Session.RunCommand == 'D') Host.LocalDownloadDir = PacketFolderParameter();
+  if (Session.RunCommand == 'U') Host.LocalUploadDir = PacketFolderParameter();
   Session.UserFlags = "ZZ";
   Session.LocalMode = true;
   Session.PortSpeed = 57600;

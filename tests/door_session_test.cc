@@ -227,3 +227,11 @@ TEST(UserStore, SpecialPersonGetsTheBoardOfHisLine) {
   ASSERT_EQ(run.Result.ExitCode, 0);
   EXPECT_NE(run.Screen.find("Special person: (30) LO/C:\\GT\\MSG\\SPECIAL ..."), std::string::npos) << run.Screen;
 }
+
+TEST(PrepackRun, PacketFolderMayBeGivenAsAHostPath) {
+  SampleHost host = MakeSampleHost();
+  fs::create_directories(host.Root + "/OutBox");
+  DoorRun run = RunDoor(host, {"-", "C:", "XXD-JOHN", "DOE", host.Root + "/OutBox"}, NewUserHelpKeys);
+  ASSERT_EQ(run.Result.ExitCode, 0) << run.Screen;
+  EXPECT_TRUE(fs::exists(host.Root + "/OutBox/NORDATST.QWK"));
+}
