@@ -69,12 +69,15 @@ void SelectGraphics(const std::string& parameters) {
   }
 }
 
-int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+// Wide enough that a position plus or minus any 32-bit count cannot overflow.
+int Clamp(int64_t value, int low, int high) {
+  return static_cast<int>(value < low ? low : (value > high ? high : value));
+}
 
 // ESC [n A..D: the count is 1 when the parameter is empty or not a number.
 void MoveCursor(char letter, const std::string& parameters) {
   bool ok;
-  int n = ReadNumber(parameters, ok);
+  int64_t n = ReadNumber(parameters, ok);
   if (!ok) n = 1;
   int x = ConsoleWhereX();
   int y = ConsoleWhereY();
