@@ -53,13 +53,15 @@ long EstimateTenths(uint32_t size) {
   return std::lround(size / rate / 6.0);
 }
 
+constexpr int TimeRanOut = -1;
+
 // A count from TimeoutSeconds down to 0, shown after the prompt. Returns
-// the key that ended it early (upper case), or 0 when the time ran out;
-// endsOnKey decides which keys end it.
-uint8_t CountDown(bool (*endsOnKey)(uint8_t key)) {
+// the key that ended it early (upper case; an extended key's leading 0
+// counts as a key), or TimeRanOut; endsOnKey decides which keys end it.
+int CountDown(bool (*endsOnKey)(uint8_t key)) {
   int count = Settings.TimeoutSeconds + 1;
   long lastSecond = -1;
-  uint8_t ended = 0;
+  int ended = TimeRanOut;
   while (true) {
     long second = static_cast<long>(SecondsOfDay());
     if (second != lastSecond) {
@@ -94,7 +96,7 @@ bool StartPrompt() {
   Print(CountPrompt("Press [" + Ansi.Cyan + "ENTER" + Ansi.Yellow + "] to begin [" + Ansi.Cyan + "H" +
                     Ansi.Yellow + "]angup after or [" + Ansi.Cyan + "ESC" + Ansi.Yellow +
                     "] to Cancel."));
-  uint8_t key = CountDown(StartKey);
+  int key = CountDown(StartKey);
   Print(Ansi.LineEnd);
   if (key == KeyEscape) return false;
   Print(Ansi.LineEnd);
@@ -292,9 +294,9 @@ void HangupCountdown() {
   if (!Send.HangupAfter || Session.PrepackMode) return;
   Print(Ansi.LineEnd + CountPrompt("Please [" + Ansi.Cyan + "H" + Ansi.Yellow + "]angup now or [" +
                                    Ansi.Cyan + "ESC" + Ansi.Yellow + "] to Cancel."));
-  uint8_t key = CountDown(AnyKey);
+  int key = CountDown(AnyKey);
   Print(Ansi.LineEnd);
-  if (key == 0 || key == 'H') LeaveDoor("G");
+  if (key == TimeRanOut || key == 'H') LeaveDoor("G");
 }
 
 void FinishPacket() {

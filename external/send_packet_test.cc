@@ -155,7 +155,7 @@ TEST_F(SendTest, StartPromptAndHangupKeys) {
   } cases[] = {
       {"", 0, true, false},      {"\r", 0, true, false},   {"\x1b", 0, false, false},
       {"hx", 0, true, false},    {"h", 0, true, true},     {"x", 1, true, false},
-      {"", 1, true, true},
+      {"", 1, true, true},       {"\x1b[A", 1, true, false},  // an extended key cancels too
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.Keys) + (c.Unattended ? " unattended" : ""));
