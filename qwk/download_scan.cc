@@ -76,7 +76,10 @@ bool ScanMessages(int n, ConferenceScan& scan) {
       WriteMessage(n, header, toCaller || AddressedToEveryReader(header), Build.PacketMessageCount,
                    Build.Text);
     }
-    if (scan.Taken == Settings.MaxPerConference || PacketFull()) break;
+    // The board's end is looked at first: a limit reached on its last record
+    // is noticed by the next conference, after this one's row.
+    bool boardEnd = Build.Headers.Position >= Build.Headers.RecordCount;
+    if (boardEnd || scan.Taken == Settings.MaxPerConference || PacketFull()) break;
   }
   return true;
 }

@@ -13,6 +13,8 @@
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
 #include "qwk/download.h"
+#include "qwk/download_scan.h"
+#include "qwk/messages_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/leave.h"
@@ -299,6 +301,25 @@ TEST_F(DownloadRun, PacksTheSampleBoards) {
 
 TEST_F(DownloadRun, PacketLimitAbortAndEmptyPackets) {
   StartUp();
+  // A packet filled by the last record of MAIN: its row comes first, and
+  // the next conference notices the limit.
+  ASSERT_TRUE(BuildPacket());
+  Settings.MaxPerPacket = static_cast<uint16_t>(NumbersOf(ReadMessages(WorkFile("MESSAGES.DAT")), 0).size());
+  CleanWorkDirectory();
+  Build.PacketMessageCount = 0;
+  Build.SizeLimitKb = Settings.MaxPacketKb;
+  Build.LimitShown = false;
+  Build.TableLine = 24;
+  StartMessagesFile();
+  StartPersonalIndex();
+  ASSERT_TRUE(ScanConference(0));
+  EXPECT_EQ(Build.PacketMessageCount, Settings.MaxPerPacket);
+  EXPECT_EQ(Conferences[0].PendingLastRead, Conferences[0].HighMessage);
+  EXPECT_FALSE(Build.LimitShown);
+  ASSERT_TRUE(ScanConference(1));
+  EXPECT_TRUE(Build.LimitShown);
+  CloseDownloadFiles();
+
   // The packet limit strikes in the middle of MAIN; later conferences keep
   // their pointers.
   Settings.MaxPerPacket = 5;
