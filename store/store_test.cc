@@ -83,6 +83,31 @@ TEST(SettingsRecord, GoldenOffsetsAndRoundTrip) {
             std::vector<uint8_t>(again, again + SettingsRecordSize));
 }
 
+TEST(SettingsRecord, CountedTextsKeepTheBytesAfterThemUntilChanged) {
+  // A record written by another program may hold old characters after the
+  // name's length; writing the record back leaves them alone.
+  uint8_t bytes[SettingsRecordSize] = {};
+  const char key[] = "\x08JOHN DOE\x5A\x5A";
+  std::copy(key, key + 11, bytes + 1);
+  const char lastCall[] = "\x05" "12-15junk!";
+  std::copy(lastCall, lastCall + 11, bytes + 32);
+  UserSettings settings;
+  DecodeSettings(bytes, settings);
+  EXPECT_EQ(settings.UserKey, "JOHN DOE");
+  EXPECT_EQ(settings.LastCall, "12-15");
+  settings.Online = 0;
+  uint8_t out[SettingsRecordSize];
+  EncodeSettings(settings, out);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), 11), std::string(key, 11));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 32), 11), std::string(lastCall, 11));
+
+  settings.UserKey = "JO";
+  settings.LastCall = "12-2005:02";
+  EncodeSettings(settings, out);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 1), 11), std::string("\x02JO\0\0\0\0\0\0\0\0", 11));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 32), 11), "\x0a" "12-2005:02");
+}
+
 TEST(UserRecord, DecodesFieldsAndKeepsForeignBytes) {
   uint8_t bytes[UserRecordSize];
   for (size_t i = 0; i < UserRecordSize; ++i) bytes[i] = static_cast<uint8_t>(i);

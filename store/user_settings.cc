@@ -19,6 +19,12 @@ std::string SettingsFileName() { return Host.HomeDir + "\\NORDA.CTL"; }
 
 std::string NowLastCall() { return Clock.DateText.substr(0, 5) + Clock.ClockText.substr(0, 5); }
 
+// A counted text is stored anew only when it changed, so that the bytes
+// after an unchanged text stay as they were read.
+void PutCountedIfChanged(uint8_t* bytes, size_t offset, size_t n, const std::string& text) {
+  if (GetCounted(bytes, offset, n) != CutText(text, n)) PutCounted(bytes, offset, n, text);
+}
+
 void ReadSettingsRecord(DosFile& file, uint32_t recordNo, UserSettings& settings) {
   uint8_t bytes[SettingsRecordSize];
   DosSeekRecord(file, recordNo);
@@ -95,8 +101,8 @@ void EncodeSettings(const UserSettings& s, uint8_t* bytes) {
   using namespace SettingsLayout;
   std::copy(s.Raw.begin(), s.Raw.end(), bytes);
   PutU8(bytes, Marker, s.Marker);
-  PutCounted(bytes, UserKey, UserKeyWidth, s.UserKey);
-  PutCounted(bytes, LastCall, LastCallWidth, s.LastCall);
+  PutCountedIfChanged(bytes, UserKey, UserKeyWidth, s.UserKey);
+  PutCountedIfChanged(bytes, LastCall, LastCallWidth, s.LastCall);
   PutU8(bytes, TimeoutSeconds, s.TimeoutSeconds);
   PutU8(bytes, Protocol, static_cast<uint8_t>(s.Protocol));
   PutU8(bytes, Compression, static_cast<uint8_t>(s.Compression));
