@@ -64,7 +64,8 @@ void RewindPackedFile(TextReader& reader, const std::string& path) {
 // a higher slot, since markers follow in ascending slot order.
 bool FindMarker(TextReader& reader) {
   if (reader.AtEnd) return false;
-  char wanted = reader.Marker[4];
+  // Slots compare as character codes, 0 to 255.
+  auto wanted = static_cast<unsigned char>(reader.Marker[4]);
   while (reader.CurrentLine != reader.Marker) {
     std::string next;
     if (!NextFileLine(reader, next)) {
@@ -72,7 +73,7 @@ bool FindMarker(TextReader& reader) {
       return false;
     }
     reader.CurrentLine = next;
-    if (IsMarkerLine(next) && next.size() >= 5 && next[4] > wanted) return false;
+    if (IsMarkerLine(next) && next.size() >= 5 && static_cast<unsigned char>(next[4]) > wanted) return false;
   }
   return true;
 }

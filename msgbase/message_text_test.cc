@@ -80,6 +80,13 @@ TEST_F(TextReaderTest, MissingMarkerStopsAtAHigherSlotAndRewinds) {
   // After the rewind the search starts from the top again.
   EXPECT_EQ(Text(1), Lines({"one"}));
   EXPECT_EQ(Text(5), Lines({"five"}));
+
+  // A damaged marker whose slot character lies above 7Fh is a higher slot too.
+  WriteHost("c/b/gtmsgs/00002.mes",
+            Marker('0') + "eleven\r\n" + Marker('1') + "twelve\r\n" + Marker('\xE0') + "damaged\r\n" +
+                Marker('3') + "late\r\n");
+  EXPECT_EQ(Text(11), Lines({"eleven"}));
+  EXPECT_EQ(Text(14), Lines({"<missing>"}));
 }
 
 TEST_F(TextReaderTest, MarkerMissingToTheEndAndMissingFiles) {
