@@ -98,11 +98,12 @@ void CheckTaggedFiles() {
 }
 
 void AllocateDiskSpace() {
+  // Kept in 64 bits: a disk of many terabytes must not wrap to a small limit.
   int64_t free = DosDiskFree(0);
-  uint32_t allocated = free > 0 ? static_cast<uint32_t>(free / 1024 / 2) : 0;
+  int64_t allocated = free > 0 ? free / 1024 / 2 : 0;
   Print(Ansi.Bold + Ansi.Yellow + Ansi.LineEnd + "Disk space allocated for messages file: " +
         Ansi.Cyan + IntToText(allocated) + "K" + Ansi.Reset + Ansi.LineEnd);
-  Build.SizeLimitKb = std::min<uint32_t>(allocated, Settings.MaxPacketKb);
+  Build.SizeLimitKb = static_cast<uint32_t>(std::min<int64_t>(allocated, Settings.MaxPacketKb));
 }
 
 void PrintTotals() {

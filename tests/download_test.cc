@@ -331,8 +331,37 @@ TEST_F(DownloadRun, PacketLimitAbortAndEmptyPackets) {
   EXPECT_EQ(Pointer(3), 2990u);
   EXPECT_NE(WorkFile("CONTROL.DAT").find("\r\n0\r\n5\r\n"), std::string::npos);
 
-  // A space during the scan aborts the build and leaves no packet files.
+  // The space allocated is half the free kilobytes, and MESSAGES.DAT stops
+  // growing once it holds that many whole kilobytes.
   Settings.MaxPerPacket = 500;
+  struct SpaceCase {
+    int64_t free;
+    uint32_t limitKb;
+  } spaces[] = {{2047, 0}, {3 * 2048 + 2047, 3}, {(int64_t{1} << 43) + 3 * 2048, 512}};
+  for (const SpaceCase& c : spaces) {
+    SCOPED_TRACE(c.free);
+    DosSetTestFreeSpace(c.free);
+    bool built = BuildPacket();
+    EXPECT_EQ(Build.SizeLimitKb, c.limitKb);
+    if (c.limitKb == 0) {
+      EXPECT_FALSE(built);  // nothing scanned, and no dummy packet asked for
+      EXPECT_EQ(Build.PacketMessageCount, 0);
+      EXPECT_TRUE(Build.LimitShown);
+      continue;
+    }
+    ASSERT_TRUE(built);
+    std::string dat = WorkFile("MESSAGES.DAT");
+    std::vector<PacketMessage> packed = ReadMessages(dat);
+    ASSERT_FALSE(packed.empty());
+    EXPECT_EQ(Build.LimitShown, c.limitKb == 3);
+    if (c.limitKb == 3) {
+      EXPECT_GE(dat.size() / Block / 8, 3u);
+      EXPECT_LT((packed.back().HeaderBlock - 1) / 8, 3u);  // it began below the limit
+    }
+  }
+  DosSetTestFreeSpace(-1);
+
+  // A space during the scan aborts the build and leaves no packet files.
   KeyboardPushKey(' ', 0x39);
   EXPECT_FALSE(BuildPacket());
   for (const auto& entry : fs::directory_iterator(Work)) ADD_FAILURE() << entry.path();
