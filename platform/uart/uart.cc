@@ -2,6 +2,8 @@
 // attached device; the IRQ lines the UARTs drive; the service after waits.
 #include "platform/uart/uart.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/uart/uart_chip.h"
@@ -127,6 +129,15 @@ void UartWrite(int index, uint8_t reg, uint8_t value) {
 
 UartChip& TestChip(int port) { return ReadyChip(port - 1); }
 
+// Whether the last poll reported anything on a line's descriptor.
+bool LinesHadEvents() {
+  UartMachine& m = Machine();
+  for (int i = 0; i < UartCount; ++i) {
+    if (m.LineReady[i] && m.Lines[i].Fd >= 0 && WaitLastEvents(m.Lines[i].Fd) != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 uint8_t PortIn(uint16_t address) {
@@ -174,7 +185,16 @@ void AttachPortDevice(uint16_t first, uint16_t last, uint8_t (*in)(uint16_t),
   Machine().Devices.push_back(PortDevice{first, last, in, out});
 }
 
-void UartWaitStep() { WaitIdle(StepMs); }
+// The driver's time-outs count these steps, so a descriptor that stays ready
+// without being a line's (a key waiting unread at the keyboard) must not cut
+// a step short: the rest of the millisecond is slept out. A step that ends
+// early because the line moved lets the waiter look again at once.
+void UartWaitStep() {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(StepMs);
+  if (!WaitIdle(StepMs) || LinesHadEvents()) return;
+  std::this_thread::sleep_until(end);
+  WaitIdle(0);
+}
 
 void UartFlushLines() {
   UartMachine& m = Machine();

@@ -17,8 +17,9 @@ void PortOut(uint16_t address, uint8_t value);
 void AttachPortDevice(uint16_t first, uint16_t last, uint8_t (*in)(uint16_t),
                       void (*out)(uint16_t, uint8_t));
 
-// One step of the driver's waits: blocks up to 1 ms in poll() on the line
-// and the keyboard, then delivers what came in as interrupts.
+// One step of the driver's waits: 1 ms blocked in poll() on the line and
+// the keyboard (less only when the line moved), then delivers what came in
+// as interrupts.
 void UartWaitStep();
 
 // Writes what the UARTs collected for their lines, waiting up to a second

@@ -3,10 +3,15 @@
 // holding the transmitter, XON/XOFF as data, DTR after closing.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "platform/uart/uart.h"
+#include "platform/wait/wait.h"
 #include "terminal/serial/serial.h"
 #include "terminal/serial/serial_state.h"
 
@@ -166,6 +171,24 @@ TEST_F(SerialDriverTest, CtsLowQueuesBytesAndRaisingItSendsThemInOrder) {
   UartTestSetModemInputs(1, Cts | Dsr | Dcd);
   EXPECT_EQ(UartTestTakeSent(1), queued);
   EXPECT_EQ(TxCount(1), 0);
+  SetCtsFlow(1, false);
+}
+
+TEST_F(SerialDriverTest, TheSendTimeOutLastsASecondWhileAKeyWaitsUnread) {
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  ASSERT_EQ(write(keys[1], "k", 1), 1);
+  WaitWatch(keys[0], POLLIN);  // as the keyboard watches standard input
+  SetCtsFlow(1, true);
+  ASSERT_TRUE(Open(1));
+  UartTestSetModemInputs(1, Dsr | Dcd);
+  SendAll(1, Pattern(2047));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(SendByte(1, 'x'));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  WaitForget(keys[0]);
+  close(keys[0]);
+  close(keys[1]);
   SetCtsFlow(1, false);
 }
 
