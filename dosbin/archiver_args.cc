@@ -1,7 +1,6 @@
-// Splitting an archiver stand-in's arguments into words and switches.
+// Matching an archiver stand-in's arguments against the door's forms.
 #include "dosbin/archiver_args.h"
 
-#include <algorithm>
 #include <cctype>
 
 std::string UpperWord(std::string word) {
@@ -9,21 +8,17 @@ std::string UpperWord(std::string word) {
   return word;
 }
 
-ArchiverArgs SplitArchiverArgs(int argc, char** argv) {
-  ArchiverArgs args;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    if (arg.size() > 1 && arg[0] == '-') {
-      args.Switches.push_back(UpperWord(arg));
-    } else {
-      args.Words.push_back(arg);
+bool MatchesForm(int argc, char** argv, const std::vector<std::string>& form,
+                 std::string& archive) {
+  if (argc - 1 != static_cast<int>(form.size())) return false;
+  for (size_t i = 0; i < form.size(); ++i) {
+    std::string arg = argv[i + 1];
+    if (form[i] == ArchiveNameSlot) {
+      if (arg.empty() || arg[0] == '-') return false;
+      archive = arg;
+    } else if (UpperWord(arg) != UpperWord(form[i])) {
+      return false;
     }
   }
-  return args;
-}
-
-bool SwitchesAllowed(const ArchiverArgs& args, const std::vector<std::string>& allowed) {
-  return std::all_of(args.Switches.begin(), args.Switches.end(), [&](const std::string& s) {
-    return std::find(allowed.begin(), allowed.end(), s) != allowed.end();
-  });
+  return true;
 }

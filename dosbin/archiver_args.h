@@ -1,18 +1,17 @@
-// Reading an archiver stand-in's command line: a command word, switches
-// that begin with "-", and one archive name, as the door hands them over.
+// Reading an archiver stand-in's command line: the exact forms the door
+// hands over, such as "-ex -o XXD.QWK" or "a XXD.QWK -e".
 #pragma once
 
 #include <string>
 #include <vector>
 
-struct ArchiverArgs {
-  std::vector<std::string> Words;     // arguments that are not switches, in order
-  std::vector<std::string> Switches;  // upper-cased, such as "-EX"
-};
+// The place of the archive's name in a form.
+inline const std::string ArchiveNameSlot = "*";
 
-ArchiverArgs SplitArchiverArgs(int argc, char** argv);
-
-// True when every switch is one of the allowed ones (upper-case spellings).
-bool SwitchesAllowed(const ArchiverArgs& args, const std::vector<std::string>& allowed);
+// True when the arguments are the form word for word (words compared
+// without regard to case; DOS ignores it), with one archive name, which
+// does not begin with "-", in the slot. The name goes into archive.
+bool MatchesForm(int argc, char** argv, const std::vector<std::string>& form,
+                 std::string& archive);
 
 std::string UpperWord(std::string word);

@@ -76,11 +76,34 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StandinTest, ArchiversRefuseCommandLinesTheDoorNeverGives) {
   std::string work = HostPath("");
-  EXPECT_EQ(RunStandin("PKZIP.EXE", {"-ex", "-o"}, work), 2);
-  EXPECT_EQ(RunStandin("PKZIP.EXE", {"-r", "XXD.QWK"}, work), 2);
-  EXPECT_EQ(RunStandin("ARJ.EXE", {"x", "XXD.REP"}, work), 2);
-  EXPECT_EQ(RunStandin("LHA.EXE", {"a", "XXD.QWK", "EXTRA"}, work), 2);
-  EXPECT_EQ(RunStandin("PKUNZIP.EXE", {"-o", "MISSING.REP"}, work), 1);
+  WriteBytes(work + "/MESSAGES.DAT", "M");
+  struct Case {
+    const char* Program;
+    std::vector<std::string> Args;
+  } refused[] = {
+      {"PKZIP.EXE", {"-ex", "-o"}},
+      {"PKZIP.EXE", {"-r", "XXD.QWK"}},
+      {"PKZIP.EXE", {"XXD.QWK"}},
+      {"PKZIP.EXE", {"-o", "-ex", "XXD.QWK"}},
+      {"PKZIP.EXE", {"-ex", "-o", "XXD.QWK", "EXTRA"}},
+      {"PKUNZIP.EXE", {"XXD.REP"}},
+      {"PKUNZIP.EXE", {"-o", "-o"}},
+      {"ARJ.EXE", {"x", "XXD.REP"}},
+      {"ARJ.EXE", {"a", "XXD.QWK"}},
+      {"ARJ.EXE", {"a", "-e", "XXD.QWK"}},
+      {"ARJ.EXE", {"e", "XXD.REP", "-y"}},
+      {"LHA.EXE", {"a", "XXD.QWK", "EXTRA"}},
+      {"LHA.EXE", {"a", "XXD.QWK"}},
+      {"LHA.EXE", {"a", "-m", "-u", "XXD.QWK"}},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(std::string(c.Program) + " " + testing::PrintToString(c.Args));
+    EXPECT_EQ(RunStandin(c.Program, c.Args, work), 2);
+  }
+  EXPECT_EQ(FolderEntries(work), std::vector<std::string>{"MESSAGES.DAT"});
+  // Words in any case are the same words to DOS.
+  EXPECT_EQ(RunStandin("PKUNZIP.EXE", {"-O", "MISSING.REP"}, work), 1);
+  EXPECT_EQ(RunStandin("ARJ.EXE", {"A", "XXD.QWK", "-E"}, work), 0);
 }
 
 // ---------------------------------------------------------------- hostile replies

@@ -6,13 +6,12 @@
 
 int main(int argc, char** argv) {
   LogCommandLine("ARJ.EXE", argc, argv);
-  ArchiverArgs args = SplitArchiverArgs(argc, argv);
-  std::string command = args.Words.empty() ? "" : UpperWord(args.Words[0]);
-  if (args.Words.size() == 2 && command == "A" && SwitchesAllowed(args, {"-E", "-Y"})) {
-    return PackCurrentFolder(ArchiveKind::Arj, args.Words[1]);
+  std::string archive;
+  if (MatchesForm(argc, argv, {"a", ArchiveNameSlot, "-e"}, archive)) {
+    return PackCurrentFolder(ArchiveKind::Arj, archive);
   }
-  if (args.Words.size() == 2 && command == "E" && SwitchesAllowed(args, {"-Y"})) {
-    return UnpackIntoCurrentFolder(ArchiveKind::Arj, args.Words[1]);
+  if (MatchesForm(argc, argv, {"e", ArchiveNameSlot}, archive)) {
+    return UnpackIntoCurrentFolder(ArchiveKind::Arj, archive);
   }
   Say("usage: ARJ a archive -e | ARJ e archive");
   return ArchiverBadCommandLine;

@@ -6,13 +6,12 @@
 
 int main(int argc, char** argv) {
   LogCommandLine("LHA.EXE", argc, argv);
-  ArchiverArgs args = SplitArchiverArgs(argc, argv);
-  std::string command = args.Words.empty() ? "" : UpperWord(args.Words[0]);
-  if (args.Words.size() == 2 && command == "A" && SwitchesAllowed(args, {"-U", "-M"})) {
-    return PackCurrentFolder(ArchiveKind::Lzh, args.Words[1]);
+  std::string archive;
+  if (MatchesForm(argc, argv, {"a", "-u", "-m", ArchiveNameSlot}, archive)) {
+    return PackCurrentFolder(ArchiveKind::Lzh, archive);
   }
-  if (args.Words.size() == 2 && command == "E" && SwitchesAllowed(args, {})) {
-    return UnpackIntoCurrentFolder(ArchiveKind::Lzh, args.Words[1]);
+  if (MatchesForm(argc, argv, {"e", ArchiveNameSlot}, archive)) {
+    return UnpackIntoCurrentFolder(ArchiveKind::Lzh, archive);
   }
   Say("usage: LHA a -u -m archive | LHA e archive");
   return ArchiverBadCommandLine;

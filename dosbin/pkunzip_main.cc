@@ -5,10 +5,10 @@
 
 int main(int argc, char** argv) {
   LogCommandLine("PKUNZIP.EXE", argc, argv);
-  ArchiverArgs args = SplitArchiverArgs(argc, argv);
-  if (args.Words.size() != 1 || !SwitchesAllowed(args, {"-O"})) {
-    Say("usage: PKUNZIP [-o] zipfile");
+  std::string archive;
+  if (!MatchesForm(argc, argv, {"-o", ArchiveNameSlot}, archive)) {
+    Say("usage: PKUNZIP -o zipfile");
     return ArchiverBadCommandLine;
   }
-  return UnpackIntoCurrentFolder(ArchiveKind::Zip, args.Words[0]);
+  return UnpackIntoCurrentFolder(ArchiveKind::Zip, archive);
 }

@@ -5,10 +5,10 @@
 
 int main(int argc, char** argv) {
   LogCommandLine("PKZIP.EXE", argc, argv);
-  ArchiverArgs args = SplitArchiverArgs(argc, argv);
-  if (args.Words.size() != 1 || !SwitchesAllowed(args, {"-EX", "-O"})) {
-    Say("usage: PKZIP [-ex] [-o] zipfile");
+  std::string archive;
+  if (!MatchesForm(argc, argv, {"-ex", "-o", ArchiveNameSlot}, archive)) {
+    Say("usage: PKZIP -ex -o zipfile");
     return ArchiverBadCommandLine;
   }
-  return PackCurrentFolder(ArchiveKind::Zip, args.Words[0]);
+  return PackCurrentFolder(ArchiveKind::Zip, archive);
 }
