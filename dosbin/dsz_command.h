@@ -1,8 +1,10 @@
 // The protocol driver's command line, as the door builds it:
 //   port 2 sp 38400 es 0 14400 ha bo sz -m @C:NORDA.LST
 //   port 1 sp 57600 es 0 14400 ha sl rc XXD.REP
-// Settings come as a word and its values; then one transfer word (sx, sb, sz
-// send; rx, rc, rb, rz receive), its "-" options, and the files.
+// The settings come in that order; then one transfer word (sx, sb, sz send;
+// rx, rc, rb, rz receive), at most the one option that word takes (sx -k,
+// sb -g, sz -m, rb -g, rz -m), and the files: one name, or for sb and sz
+// one or more names and "@" lists.
 #pragma once
 
 #include <string>

@@ -227,9 +227,26 @@ TEST_F(StandinTest, DszRefusesBadCommandLinesAndMissingLines) {
   unsetenv("NORDA_COM2");
   EXPECT_EQ(RunStandin("DSZ.COM", {"port", "2", "sp", "38400", "es", "0", "14400", "ha", "bo",
                                    "sz", "XXD.QWK"}, work), 1);
-  EXPECT_EQ(RunStandin("DSZ.COM", DszArgs({"sq", "XXD.QWK"}), work), 2);
-  EXPECT_EQ(RunStandin("DSZ.COM", DszArgs({"sx", "A.QWK", "B.QWK"}), work), 2);
-  EXPECT_EQ(RunStandin("DSZ.COM", {"port", "9", "sz", "XXD.QWK"}, work), 2);
+  const std::vector<std::string> refused[] = {
+      DszArgs({"sq", "XXD.QWK"}),
+      DszArgs({"sx", "A.QWK", "B.QWK"}),
+      {"port", "9", "sz", "XXD.QWK"},
+      DszArgs({"sx", "-g", "XXD.QWK"}),         // each word takes its own option only
+      DszArgs({"rz", "-k", "XXD.REP"}),
+      DszArgs({"sz", "-m", "-m", "XXD.QWK"}),
+      DszArgs({"rx"}),                          // a receive names its file
+      DszArgs({"rb", "A.REP", "B.REP"}),
+      DszArgs({"sz", "XXD.QWK", "-m"}),
+      {"sp", "38400", "port", "1", "es", "0", "14400", "ha", "bo", "sz", "XXD.QWK"},
+      {"port", "1", "sp", "38400", "es", "1", "14400", "ha", "bo", "sz", "XXD.QWK"},
+      {"port", "1", "sp", "38400", "es", "0", "14400", "ha", "xon", "sz", "XXD.QWK"},
+      {"port", "1", "sp", "38400", "es", "0", "14400", "sz", "XXD.QWK"},
+      {"port", "1", "speed", "38400", "es", "0", "14400", "ha", "bo", "sz", "XXD.QWK"},
+  };
+  for (const std::vector<std::string>& args : refused) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    EXPECT_EQ(RunStandin("DSZ.COM", args, work), 2);
+  }
   // Nothing that exists to send: no transfer is tried.
   EXPECT_EQ(RunStandin("DSZ.COM", DszArgs({"sz", "NONE.QWK"}), work), 1);
 }
