@@ -39,6 +39,6 @@ void SetCtsFlow(uint8_t port, bool on);
 
 // One step of a wait on the line: 1 ms blocked in poll() on the line and
 // the keyboard (less only when the line moved), then the interrupts of
-// whatever came. A loop that waits
-// for TxCount to reach 0 calls it, so the line moves and the processor rests.
+// whatever came. A loop that waits for TxCount to reach 0 calls it, so the
+// line moves and the processor rests.
 void SerialWaitStep();
