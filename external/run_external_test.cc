@@ -72,11 +72,14 @@ TEST_F(ExternalTest, PortIsHandedToTheChildWithoutHangingUp) {
   Session.PortSpeed = 38400;
   ASSERT_TRUE(OpenPort(1, 38400, 8, 1, 'N'));
   struct Case {
+    bool LocalMode;
     bool LineOpen;
     bool OpenAfter;
-  } cases[] = {{true, true}, {false, false}};
+  } cases[] = {{false, true, true}, {false, false, false},
+               {true, false, true}};  // a local session leaves the port alone
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.LineOpen);
+    SCOPED_TRACE(std::to_string(c.LocalMode) + std::to_string(c.LineOpen));
+    Session.LocalMode = c.LocalMode;
     Session.LineOpen = c.LineOpen;
     RunExternal("C:\\BIN\\PKZIP.EXE", "");
     uint8_t lines = UartTestModemControl(1);
@@ -91,6 +94,7 @@ TEST_F(ExternalTest, PortIsHandedToTheChildWithoutHangingUp) {
   }
   ClosePort(1, false);
   Session.LineOpen = false;
+  Session.LocalMode = false;
   UartResetMachine();
 }
 
