@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/dos/dos.h"
 #include "platform/uart/uart.h"
 #include "platform/wait/wait.h"
 #include "terminal/serial/serial.h"
@@ -95,9 +96,14 @@ TEST_F(SerialDriverTest, PortsOneAndThreeShareTheSlotOfIrq4) {
   EXPECT_EQ(Serial.Slots[1].Count, 2);
   EXPECT_EQ(Serial.Ports[3].Slot, 1);
   EXPECT_EQ(Serial.Slots[2].Count, 0);
+  // Each interrupt starts one port further on: the opening's transmitter
+  // interrupt of port 3 started at position 2, the next ones wrap round.
+  EXPECT_EQ(Serial.Slots[1].NextStart, 2);
 
   UartTestReceive(1, "one");
+  EXPECT_EQ(Serial.Slots[1].NextStart, 1);
   UartTestReceive(3, "three");
+  EXPECT_EQ(Serial.Slots[1].NextStart, 2);
   EXPECT_EQ(ReceiveAll(1), "one");
   EXPECT_EQ(ReceiveAll(3), "three");
 
@@ -240,6 +246,27 @@ TEST_F(SerialDriverTest, ClosingKeepsDtrUpUnlessDropped) {
     EXPECT_EQ(GetIntVec(0x0C), nullptr);
     EXPECT_FALSE(Serial.Ports[1].Open);
   }
+}
+
+TEST_F(SerialDriverTest, ProgramExitClosesEveryPortWithoutDrop) {
+  UartUseTestLine(2);
+  SetIntVec(0x0B, Sentinel);
+  ASSERT_TRUE(Open(1));
+  ASSERT_TRUE(Open(2));
+  SendAll(1, "last");
+  try {
+    DosEndProgram(0);
+  } catch (const DosProgramEnd&) {
+  }
+  EXPECT_EQ(UartTestTakeSent(1), "last");
+  for (uint8_t port : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << "port " << int(port));
+    EXPECT_FALSE(Serial.Ports[port].Open);
+    EXPECT_EQ(UartTestModemControl(port), 0x0B);
+  }
+  EXPECT_EQ(GetIntVec(0x0C), nullptr);
+  EXPECT_EQ(GetIntVec(0x0B), Sentinel);
+  EXPECT_EQ(PortIn(PicMaskPort) & 0x18, 0x18);
 }
 
 TEST_F(SerialDriverTest, ADrainWithoutProgressEndsAfterItsTimeOut) {
