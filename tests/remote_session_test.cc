@@ -1,13 +1,15 @@
 // A remote session over a pty, driven by a scripted caller: the caller gets
 // the screens byte for byte as they are drawn locally, answers typed ahead
-// are taken, Goodbye hangs the line up, and a caller who hangs up ends the
-// door with the carrier text in the log and the node's PID record restored.
+// are taken, Goodbye hangs the line up (Quit and option H leave it up), and
+// a caller who hangs up ends the door with the carrier text in the log and
+// the node's PID record restored.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -114,4 +116,98 @@ TEST(RemoteSession, GoodbyeHangsUpAfterTheFarewell) {
   EXPECT_NE(door.Received.find("  Thanks for calling ..."), std::string::npos) << door.Received;
   EXPECT_EQ(FinishDoor(door), 0);
   EXPECT_NE(LogOf(host).find("G)oodbye"), std::string::npos);
+}
+
+namespace {
+
+// The door with its line on fd:N, one end of a socket pair; the test keeps
+// its own copy of the door's end open, as a BBS that handed it over would,
+// so the caller's end reads end of file only when the door hangs up.
+struct SocketLine {
+  Line Door;
+  int DoorEnd = -1;
+};
+
+SocketLine StartDoorOnSocket(const SampleHost& host, const std::string& options) {
+  SocketLine line;
+  int pair[2];
+  int keys[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0 || pipe(keys) != 0) return line;
+  std::vector<std::string> env;
+  for (const auto& [name, value] : host.Env) env.push_back(name + "=" + value);
+  env.push_back("NORDA_COM1=fd:" + std::to_string(pair[0]));
+  std::string program = BuiltProgram("norda");
+  line.Door.Door = fork();
+  if (line.Door.Door == 0) {
+    std::vector<char*> argv = {program.data(), const_cast<char*>(options.c_str()),
+                               const_cast<char*>("C:"), nullptr};
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(keys[0], 0);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    close(keys[1]);
+    close(pair[1]);
+    if (chdir(host.Root.c_str()) != 0) _exit(127);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(keys[0]);
+  line.Door.Keyboard = keys[1];
+  line.Door.Caller = pair[1];
+  line.DoorEnd = pair[0];
+  return line;
+}
+
+// Waits for the door to end while reading what it sends; its exit code.
+int AwaitDoorExit(Line& line) {
+  for (int i = 0; i < 600; ++i) {
+    pollfd entry{line.Caller, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&entry, 1, 0) > 0 && read(line.Caller, buffer, sizeof buffer) > 0) {
+    }
+    int status = 0;
+    if (waitpid(line.Door, &status, WNOHANG) == line.Door) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    usleep(100000);
+  }
+  kill(line.Door, SIGKILL);
+  waitpid(line.Door, nullptr, 0);
+  return -1;
+}
+
+// After the door has ended: whether the caller's end reads end of file.
+bool CallerSeesHangUp(int caller) {
+  char buffer[4096];
+  for (;;) {
+    pollfd entry{caller, POLLIN, 0};
+    if (poll(&entry, 1, 200) <= 0) return false;
+    if (read(caller, buffer, sizeof buffer) <= 0) return true;
+  }
+}
+
+}  // namespace
+
+TEST(RemoteSession, OnlyAGoodbyeWithoutOptionHHangsUpTheLine) {
+  struct Case {
+    std::string Options, Keys;
+    bool HangUp;
+    int ExitCode;
+  } cases[] = {{"-", "g\r", true, 0}, {"-", "q\r", false, 0}, {"H", "g\r", false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Options + " " + c.Keys.substr(0, 1));
+    SampleHost host = MakeSampleHost(RemoteCaller);
+    SocketLine line = StartDoorOnSocket(host, c.Options);
+    ASSERT_GT(line.Door.Door, 0);
+    ASSERT_TRUE(ReadUntil(line.Door, MenuPrompt)) << line.Door.Received;
+    Type(line.Door, c.Keys);
+    EXPECT_EQ(AwaitDoorExit(line.Door), c.ExitCode);
+    EXPECT_EQ(CallerSeesHangUp(line.Door.Caller), c.HangUp);
+    close(line.Door.Caller);
+    close(line.Door.Keyboard);
+    close(line.DoorEnd);
+  }
 }
