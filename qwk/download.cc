@@ -82,9 +82,11 @@ bool BatchProtocol(char protocol) {
   return protocol == 'Z' || protocol == 'B' || protocol == 'G' || protocol == 'H';
 }
 
+// In a local run the packet is copied, and a copy carries the packet alone:
+// the tagged files stay listed for a call that can send them.
 void CheckTaggedFiles() {
   Downloads.TaggedFilesPending = false;
-  if (!BatchProtocol(Settings.Protocol) || HasDoorOption('L')) return;
+  if (!BatchProtocol(Settings.Protocol) || HasDoorOption('L') || Session.LocalMode) return;
   DosFile tagged;
   std::string name = Host.GtPath + "\\GT_TAG.LST";
   NoteFileName(DosFullPath(name));

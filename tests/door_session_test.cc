@@ -234,4 +234,7 @@ TEST(PrepackRun, PacketFolderMayBeGivenAsAHostPath) {
   DoorRun run = RunDoor(host, {"-", "C:", "XXD-JOHN", "DOE", host.Root + "/OutBox"}, NewUserHelpKeys);
   ASSERT_EQ(run.Result.ExitCode, 0) << run.Screen;
   EXPECT_TRUE(fs::exists(host.Root + "/OutBox/NORDATST.QWK"));
+  // The local copy carries the packet alone: the caller's tagged files stay listed.
+  EXPECT_TRUE(fs::exists(SamplePath(host, "GT/GT_TAG.LST")));
+  EXPECT_EQ(GtLogOf(host).find("TOOLS.ZIP"), std::string::npos) << GtLogOf(host);
 }
