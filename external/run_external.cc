@@ -20,27 +20,23 @@ namespace {
 constexpr int StatusRow = 24;
 constexpr int PathCentreColumn = 58;
 
-struct SavedPlace {
-  int Column = 0;  // screen position, 0-based
-  int Row = 0;
-};
-
-// Keeps the cursor and the 4000 bytes of video memory; the bytes go into
-// the door image, so they come back only when the swap-in does.
-SavedPlace SaveLocalScreen() {
-  SavedPlace cursor{Video.CursorColumn, Video.CursorRow};
+// Keeps the cursor in the saved-cursor slot that ESC [s uses, and the 4000
+// bytes of video memory in the door image, so they come back only when the
+// swap-in does.
+void SaveLocalScreen() {
+  LocalScreen.SavedColumn = ConsoleWhereX();
+  LocalScreen.SavedRow = ConsoleWhereY();
   uint16_t segment = VideoSegment();
   for (uint16_t offset = 0; offset < ScreenSaveBytes; ++offset)
     Image.ScreenSave[offset] = VideoPeek(segment, offset);
-  return cursor;
 }
 
-void RestoreLocalScreen(const SavedPlace& cursor) {
+void RestoreLocalScreen() {
   uint16_t segment = VideoSegment();
   for (uint16_t offset = 0; offset < ScreenSaveBytes; ++offset)
     VideoPoke(segment, offset, Image.ScreenSave[offset]);
   ConsoleWindow(1, 1, ScreenColumns, ScreenRows - 1);
-  ConsoleGotoXY(cursor.Column + 1, cursor.Row + 1);
+  ConsoleGotoXY(LocalScreen.SavedColumn, LocalScreen.SavedRow);
 }
 
 }  // namespace
@@ -59,7 +55,7 @@ void ShowChildScreen(const std::string& path) {
 void RunExternal(const std::string& path, const std::string& tail) {
   Print(Ansi.Reset);
   if (!Session.LocalMode) ClosePort(Session.ComPort, false);  // DTR and RTS stay up
-  SavedPlace cursor = SaveLocalScreen();
+  SaveLocalScreen();
   ShowChildScreen(path);
   VideoFlush();
   VideoSuspend();
@@ -72,7 +68,7 @@ void RunExternal(const std::string& path, const std::string& tail) {
   LastExitStatus = ChildExitStatus();
 
   VideoResume();
-  RestoreLocalScreen(cursor);
+  RestoreLocalScreen();
   if (Session.LineOpen) OpenPort(Session.ComPort, Session.PortSpeed, 8, 1, 'N');
   if (result != 0) FatalError(IntToText(result) + " on exec(" + path + ")");
   NoteFileName(Session.WorkDirectory);

@@ -29,6 +29,10 @@ TEST_F(ExternalTest, ChildGetsTheScreenAndTheDoorGetsItBack) {
   EXPECT_EQ(ScreenText(), before);
   EXPECT_EQ(Video.CursorColumn, column);
   EXPECT_EQ(Video.CursorRow, row);
+  // The place is kept in the slot ESC [s uses, so ESC [u finds it too.
+  ShowLocal("\x1b[10;10H\x1b[u");
+  EXPECT_EQ(Video.CursorColumn, column);
+  EXPECT_EQ(Video.CursorRow, row);
   EXPECT_EQ(Video.WindowBottom, 23);  // rows 1 to 24 again
   std::string folder;
   DosGetDir(0, folder);
