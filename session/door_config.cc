@@ -2,6 +2,7 @@
 // conference lines, read once at start-up into Config and Conferences.
 #include "session/door_config.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/text.h"
@@ -191,8 +192,11 @@ void OpenDoorConfigFile(DosFile& file) {
   CheckIo();
 }
 
+// Limits are kept per 2400 bps of connect speed; a fast line's limit stops
+// at the 16-bit top instead of wrapping.
 uint16_t ScaledLimit(uint16_t value) {
-  return static_cast<uint16_t>(std::lround(value * static_cast<double>(Session.ConnectSpeed) / 2400.0));
+  long scaled = std::lround(value * static_cast<double>(Session.ConnectSpeed) / 2400.0);
+  return static_cast<uint16_t>(std::min(scaled, 65535L));
 }
 
 void CheckBaseConference(int conference, const std::string& base, const std::string& what) {

@@ -49,6 +49,13 @@ TEST_F(DoorConfigTest, KeyLinesCommentsAndScaledLimits) {
   EXPECT_EQ(Config.PkzipPath, "C:\\BIN\\PKZIP.EXE");
 }
 
+TEST_F(DoorConfigTest, LimitsOfAFastLineStopAtTheirTop) {
+  Session.ConnectSpeed = 115200;
+  Load("");
+  EXPECT_EQ(Config.ConferenceLimit, 4800);
+  EXPECT_EQ(Config.PacketLimit, 65535) << "2000 x 48 does not fit 16 bits";
+}
+
 TEST_F(DoorConfigTest, ConferenceLinesFlagsNetworksAndAccess) {
   Load(ConfLine(2, 'B', "HIGHER", "C:\\MSG\\HIGH") + ConfLine(3, 'C', "NET", "fn=c:\\msg\\net,pp N") +
        ConfLine(4, 'D', "LOWER", "C:\\MSG\\LOW") + ConfLine(5, 'D', "EXACT", "C:\\MSG\\EX,A") +

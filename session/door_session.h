@@ -26,8 +26,8 @@ struct DoorSession {
   bool MultiLine = false;        // GT.CNF key LR set: PID record and sharing retries
   uint8_t ComPort = 0;           // 1..4, GT.CNF key CM
   uint8_t Node = 0;              // line number, GT.CNF key LN
-  uint16_t PortSpeed = 0;        // 38400
-  uint16_t ConnectSpeed = 0;     // 14400
+  uint32_t PortSpeed = 0;        // 38400; 115200 fits too
+  uint32_t ConnectSpeed = 0;     // 14400
   std::string PortSpeedText;     // "38400"; "0" in a five-parameter run
   std::string ConnectSpeedText;  // "14400"; "0" in a five-parameter run
   bool AnsiCaller = false;       // on in every local run

@@ -58,6 +58,12 @@ std::vector<std::string> DropFileWords(const std::string& line) {
   return words;
 }
 
+// A speed of the drop file; a negative number reads as 0.
+uint32_t SpeedOf(const std::string& text) {
+  int32_t speed = TextToInt(text);
+  return speed > 0 ? static_cast<uint32_t>(speed) : 0;
+}
+
 void ApplySpeedWord(const std::string& word) {
   if (word == "LOCAL") {
     Session.LocalMode = true;
@@ -67,10 +73,10 @@ void ApplySpeedWord(const std::string& word) {
     Session.LocalMode = false;
     size_t comma = word.find(',');
     if (comma == std::string::npos) {
-      Session.PortSpeed = Session.ConnectSpeed = static_cast<uint16_t>(TextToInt(word));
+      Session.PortSpeed = Session.ConnectSpeed = SpeedOf(word);
     } else {
-      Session.PortSpeed = static_cast<uint16_t>(TextToInt(word.substr(0, comma)));
-      Session.ConnectSpeed = static_cast<uint16_t>(TextToInt(word.substr(comma + 1)));
+      Session.PortSpeed = SpeedOf(word.substr(0, comma));
+      Session.ConnectSpeed = SpeedOf(word.substr(comma + 1));
     }
   }
   Session.PortSpeedText = IntToText(Session.PortSpeed);

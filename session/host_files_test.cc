@@ -28,7 +28,7 @@ TEST_F(HostFilesTest, DropFileWords) {
     std::string line;
     std::string name;
     bool local;
-    uint16_t port, connect;
+    uint32_t port, connect;
     int16_t allowed, startMinute;
     bool sysop, ansi;
   } cases[] = {
@@ -36,6 +36,7 @@ TEST_F(HostFilesTest, DropFileWords) {
       {"1 JOHN   DOE  FRSY 38400,14400 TTY X 60 45 12:30", "JOHN DOE", false, 38400, 14400, 39, 750, true, false},
       {"1 CHER ; ZZ 2400 ANSI-BBS X 45 60 09:00", "CHER", false, 2400, 2400, 45, 540, false, true},
       {"1 SOLO", "SOLO", false, 0, 0, 0, 0, false, false},
+      {"1 FAST LINE ZZ 115200,33600 ANSI X 60 90 9:05", "FAST LINE", false, 115200, 33600, 60, 545, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -173,7 +173,7 @@ void LoadSettings() {
   Session.SettingsRecordNo = static_cast<uint16_t>(found);
   record.Online = 1;
   ++record.CallCount;
-  record.LastSpeed = Session.ConnectSpeed;
+  record.LastSpeed = static_cast<uint16_t>(std::min<uint32_t>(Session.ConnectSpeed, 65535));
   record.LastCall = NowLastCall();
   Settings = record;
   WriteSettingsRecord(file, found, Settings);
