@@ -90,6 +90,21 @@ void LoseLine(UartLine& line, UartChip& chip) {
   FollowModemInputs(line, chip);
 }
 
+// Before a serial port's DTR falls, what was sent must have left: the bytes
+// collected here, then the kernel's output queue, given the time its length
+// needs at the line's speed and a second more.
+void DrainTty(UartLine& line, UartChip& chip) {
+  LineFlushWait(line, chip);
+  int queued = 0;
+  if (!HasDescriptor(line) || ioctl(line.Fd, TIOCOUTQ, &queued) != 0) return;
+  uint32_t speed = ChipSpeed(chip) == 0 ? 9600 : ChipSpeed(chip);
+  int64_t until = NowMs() + int64_t(queued) * 10 * 1000 / speed + FlushWaitMs;
+  while (queued > 0 && NowMs() < until) {
+    poll(nullptr, 0, 10);
+    if (ioctl(line.Fd, TIOCOUTQ, &queued) != 0) return;
+  }
+}
+
 // Dropping DTR hangs up: a pty or a socket is closed down for the peer.
 void HangUp(UartLine& line, UartChip& chip) {
   LineFlushWait(line, chip);
@@ -274,6 +289,8 @@ void LineAfterModemControl(UartLine& line, UartChip& chip, uint8_t oldMcr) {
   if (!changed || !HasDescriptor(line)) return;
   bool dtrDropped = (changed & McrDtr) && !(chip.Mcr & McrDtr);
   if (line.Kind == LineKind::SerialTty) {
+    if (dtrDropped) DrainTty(line, chip);
+    if (!HasDescriptor(line)) return;
     if (changed & McrDtr) SetModemLine(line.Fd, TIOCM_DTR, chip.Mcr & McrDtr);
     if (changed & McrRts) SetModemLine(line.Fd, TIOCM_RTS, chip.Mcr & McrRts);
     return;
