@@ -78,7 +78,7 @@ void ShowGoodbyeScreen() {
 void MarkSettingsOffline() {
   if (Session.SettingsRecordNo == 0) return;
   Settings.Online = 0;
-  SaveSettings();
+  SaveSettingsIgnoringErrors();
 }
 
 void RemoveWorkDirectory() {

@@ -188,3 +188,13 @@ void SaveSettings() {
   WriteSettingsRecord(file, Session.SettingsRecordNo, Settings);
   DosClose(file);
 }
+
+void SaveSettingsIgnoringErrors() {
+  DosFile file;
+  NoteFileName(SettingsFileName());
+  if (DosOpenRecords(file, SettingsFileName(), SettingsRecordSize) != DosOk) return;
+  uint8_t bytes[SettingsRecordSize];
+  EncodeSettings(Settings, bytes);
+  if (DosSeekRecord(file, Session.SettingsRecordNo) == DosOk) DosWriteRecord(file, bytes);
+  DosClose(file);
+}

@@ -114,3 +114,7 @@ void LoadSettings();
 
 // Writes Settings back to record SettingsRecordNo.
 void SaveSettings();
+
+// The same for a door on its way out: a file that cannot be opened or
+// written is passed over without the fatal path.
+void SaveSettingsIgnoringErrors();
