@@ -54,7 +54,7 @@ uint8_t ModemInputs(const UartLine& line) {
     case LineKind::Pty:
       return line.HungUp ? (MsrCts | MsrDsr) : (MsrCts | MsrDsr | MsrDcd);
     case LineKind::Descriptor:
-      if (line.HungUp) return MsrDsr;
+      if (line.HungUp) return MsrCts | MsrDsr;  // bytes for a dead line vanish: none wait
       return uint8_t((line.Blocked ? 0 : MsrCts) | MsrDsr | MsrDcd);
     case LineKind::SerialTty: {
       int bits = 0;

@@ -170,7 +170,11 @@ TEST_F(SerialLineTest, ADescriptorLineLosesCarrierWhenThePeerCloses) {
   close(pair[1]);
   DoorWaits(5);
   EXPECT_FALSE(CarrierPresent(1));
+  // Bytes for the dead line vanish: nothing holds the transmitter, so a
+  // screen that was being sent ends at once and the carrier check comes.
+  for (int i = 0; i < 3000; ++i) ASSERT_TRUE(SendByte(1, 'x')) << "byte " << i;
   ClosePort(1, false);
+  EXPECT_NE(Serial.Ports[1].LineStatus, LineStatusTimeOut);
   close(pair[0]);
 }
 
