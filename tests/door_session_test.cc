@@ -238,3 +238,34 @@ TEST(PrepackRun, PacketFolderMayBeGivenAsAHostPath) {
   EXPECT_TRUE(fs::exists(SamplePath(host, "GT/GT_TAG.LST")));
   EXPECT_EQ(GtLogOf(host).find("TOOLS.ZIP"), std::string::npos) << GtLogOf(host);
 }
+
+TEST(HelpViewer, ShowsOneSectionAndStopsAtTheNextDirectiveOrABreakKey) {
+  // The display polls for a key after each line and drops one that is not
+  // a break key: the x keys are eaten there, one per line read.
+  const std::string helpFile = "intro\r\n$main\r\nline one\r\nline two\r\n$Main\r\ncapital\r\n";
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::vector<const char*> shown, hidden;
+  } cases[] = {
+      {"H shows the section up to the next directive", "H\rxxxG\r", {"line one", "line two"}, {"capital", "^K"}},
+      {"? shows it too", "?\rxxxG\r", {"line one", "line two"}, {"capital"}},
+      {"a blank breaks it off", "H\r G\r", {"line one", "^K"}, {"line two"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampleHost host = MakeSampleHost();
+    WriteHostFile(SamplePath(host, "GT/LINES/NORDA.HLP"), helpFile);
+    DoorRun run = RunDoor(host, LocalJohn, c.keys);
+    ASSERT_EQ(run.Result.ExitCode, 0);
+    EXPECT_NE(run.Screen.find("$newuser help directive not found"), std::string::npos) << run.Screen;
+    for (const char* text : c.shown) EXPECT_NE(run.Screen.find(text), std::string::npos) << text << "\n" << run.Screen;
+    for (const char* text : c.hidden) EXPECT_EQ(run.Screen.find(text), std::string::npos) << text << "\n" << run.Screen;
+    EXPECT_NE(LogOf(host).find("H)elp [$main]"), std::string::npos);
+  }
+
+  SampleHost host = MakeSampleHost();
+  fs::remove(SamplePath(host, "GT/LINES/NORDA.HLP"));
+  DoorRun missing = RunDoor(host, LocalJohn, "H\rG\r");
+  EXPECT_NE(missing.Screen.find("Help file not found"), std::string::npos) << missing.Screen;
+}
