@@ -133,8 +133,8 @@ int PackCurrentFolder(ArchiveKind kind, const std::string& dosArchive) {
   std::string staging = MakeStagingFolder(HostFolderOf(archive));
   if (staging.empty()) return ArchiverFailed;
   std::string made = staging + "/" + tools.StagingName;
-  ChildSpec spec{PackArguments(kind, program, made, files), "", -1, -1, 2};
-  int code = RunTool(spec, ToolTimeLimit(PackSeconds));
+  ChildLaunch launch{PackArguments(kind, program, made, files), "", -1, -1, 2};
+  int code = RunTool(launch, ToolTimeLimit(PackSeconds));
   bool good = code == 0 && IsNonEmptyFile(made);
   // jlha ends with 0 even when it left files out.
   if (good && kind == ArchiveKind::Lzh) {

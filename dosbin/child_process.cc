@@ -39,10 +39,10 @@ double MonotonicSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-pid_t StartChild(const ChildSpec& spec) {
-  if (spec.Argv.empty()) return -1;
+pid_t StartChild(const ChildLaunch& launch) {
+  if (launch.Argv.empty()) return -1;
   std::vector<char*> argv;
-  for (const std::string& arg : spec.Argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : launch.Argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
   pid_t pid = fork();
@@ -60,14 +60,14 @@ pid_t StartChild(const ChildSpec& spec) {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   // Order matters when a descriptor is passed for several slots.
-  int in = spec.StdIn, out = spec.StdOut, err = spec.StdErr;
+  int in = launch.StdIn, out = launch.StdOut, err = launch.StdErr;
   int inCopy = in >= 0 ? dup(in) : -1;
   int outCopy = out >= 0 ? dup(out) : -1;
   int errCopy = err >= 0 ? dup(err) : -1;
   PlaceDescriptor(inCopy, 0, O_RDONLY);
   PlaceDescriptor(outCopy, 1, O_WRONLY);
   PlaceDescriptor(errCopy, 2, O_WRONLY);
-  if (!spec.Folder.empty() && chdir(spec.Folder.c_str()) != 0) _exit(ChildNotStarted);
+  if (!launch.Folder.empty() && chdir(launch.Folder.c_str()) != 0) _exit(ChildNotStarted);
   execvp(argv[0], argv.data());
   _exit(ChildNotStarted);
 }
@@ -113,8 +113,8 @@ int WaitChild(pid_t pid, double limitSeconds, bool& timedOut) {
   return exitCode;
 }
 
-int RunTool(const ChildSpec& spec, double limitSeconds) {
-  pid_t pid = StartChild(spec);
+int RunTool(const ChildLaunch& launch, double limitSeconds) {
+  pid_t pid = StartChild(launch);
   if (pid < 0) return -1;
   bool timedOut = false;
   return WaitChild(pid, limitSeconds, timedOut);

@@ -7,7 +7,7 @@
 #include <vector>
 
 // What to start. A descriptor of -1 means /dev/null.
-struct ChildSpec {
+struct ChildLaunch {
   std::vector<std::string> Argv;  // program name (searched on PATH) and its arguments
   std::string Folder;             // current folder of the child; "" keeps ours
   int StdIn = -1;
@@ -20,7 +20,7 @@ constexpr int ChildNotStarted = 127;
 
 // Starts the child as the leader of a new process group. Returns its pid,
 // or -1 when no process could be made.
-pid_t StartChild(const ChildSpec& spec);
+pid_t StartChild(const ChildLaunch& launch);
 
 // Collects the child when it has ended: true with its exit code (128 + signal
 // for a child ended by a signal). Never blocks.
@@ -35,7 +35,7 @@ int WaitChild(pid_t pid, double limitSeconds, bool& timedOut);
 
 // Starts, then waits under the time limit. -1 when the child could not be
 // made or was killed at the limit.
-int RunTool(const ChildSpec& spec, double limitSeconds);
+int RunTool(const ChildLaunch& launch, double limitSeconds);
 
 // The time limit for a tool run: NORDA_DOSBIN_TIMEOUT (seconds) when it is
 // set to a positive number, else the given default.

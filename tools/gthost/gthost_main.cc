@@ -12,7 +12,7 @@
 #include "tools/gthost/host_config.h"
 #include "tools/gthost/host_files.h"
 #include "tools/gthost/host_users.h"
-#include "tools/gthost/inspect.h"
+#include "tools/gthost/reports.h"
 #include "tools/gthost/name_hash.h"
 #include "tools/gthost/sample_install.h"
 

@@ -1,5 +1,5 @@
 // Printing the host's files for tests and for the sysop.
-#include "tools/gthost/inspect.h"
+#include "tools/gthost/reports.h"
 
 #include <cstdio>
 #include <cstdlib>
