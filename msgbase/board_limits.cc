@@ -14,10 +14,7 @@ constexpr size_t ControlNumberOffset = 1;  // BaseNumber in record 0
 void ReadBoardLimits(int conference) {
   ConferenceEntry& entry = Conferences[conference];
   DosFile headers;
-  SetShareRetry(MessageCtlFile);
-  NoteFileName(ControlFileName(entry.BoardFolder, MessageCtlFile));
-  DosOpenRecords(headers, ControlFileName(entry.BoardFolder, MessageCtlFile), MessageHeaderSize);
-  CheckIo();
+  OpenControlFile(headers, entry.BoardFolder, MessageCtlFile, MessageHeaderSize);
   uint8_t control[MessageHeaderSize];
   DosReadRecord(headers, control);
   CheckIo();

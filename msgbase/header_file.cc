@@ -37,11 +37,7 @@ void ReadAhead(HeaderFile& headers) {
 
 void OpenHeaders(HeaderFile& headers, int conference) {
   const ConferenceEntry& entry = Conferences[conference];
-  std::string name = ControlFileName(entry.BoardFolder, MessageCtlFile);
-  SetShareRetry(MessageCtlFile);
-  NoteFileName(DosFullPath(name));
-  DosOpenRecords(headers.File, name, MessageHeaderSize);
-  CheckIo();
+  OpenControlFile(headers.File, entry.BoardFolder, MessageCtlFile, MessageHeaderSize);
   DosRecordCount(headers.File, headers.RecordCount);
   CheckIo();
   headers.BaseNumber = entry.BaseNumber;

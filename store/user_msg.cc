@@ -147,6 +147,14 @@ void SetShareRetry(int) {
   if (result != DosOk) ShowLocal("Retry [" + IntToText(result) + "]");
 }
 
+void OpenControlFile(DosFile& file, const std::string& folder, int kind, uint32_t recordSize) {
+  std::string name = ControlFileName(folder, kind);
+  SetShareRetry(kind);
+  NoteFileName(DosFullPath(name));
+  DosOpenRecords(file, name, recordSize);
+  CheckIo();
+}
+
 bool FindUserMsg(DosFile& index) {
   SetShareRetry(UserMsgIdxFile);
   LastUserMsgSearch = UserMsgSearch{};
@@ -186,12 +194,8 @@ void LoadConferenceState() {
 
 void SetLastRead(int conference, uint16_t number) {
   const ConferenceEntry& entry = Conferences[conference];
-  std::string name = ControlFileName(entry.BoardFolder, UserMsgCtlFile);
   DosFile users;
-  SetShareRetry(UserMsgCtlFile);
-  NoteFileName(name);
-  DosOpenRecords(users, name, UserMsgRecordSize);
-  CheckIo();
+  OpenControlFile(users, entry.BoardFolder, UserMsgCtlFile, UserMsgRecordSize);
   uint8_t bytes[UserMsgRecordSize];
   DosSeekRecord(users, entry.UserMsgRecordNo);
   CheckIo();

@@ -49,6 +49,10 @@ std::string ControlFileName(const std::string& folder, int kind);
 // In a multi-line installation, raises the DOS sharing retry count.
 void SetShareRetry(int kind);
 
+// Opens the control file of a kind in a folder as a record file, with the
+// sharing retry and its full name noted for CheckIo; fatal when it fails.
+void OpenControlFile(DosFile& file, const std::string& folder, int kind, uint32_t recordSize);
+
 // Result of FindUserMsg: the final slot of the search and its entry.
 struct UserMsgSearch {
   bool Found = false;

@@ -49,14 +49,6 @@ void EncodeUserRecord(const UserRecord& record, uint8_t* bytes) {
 
 namespace {
 
-void OpenUserFile(DosFile& file, int kind, uint32_t recordSize) {
-  std::string name = ControlFileName(Host.HomeDir, kind);
-  SetShareRetry(kind);
-  NoteFileName(name);
-  DosOpenRecords(file, name, recordSize);
-  CheckIo();
-}
-
 [[noreturn]] void CallerNotInIndex() {
   FatalError("cannot find hash code [" + IntToText(Session.NameHash) + "] in user.ctl");
 }
@@ -84,8 +76,8 @@ void FindUser() {
   Session.UserKey = CutText(UpperCase(Session.UserName), 30);
   Session.NameHash = NameHash(Session.UserKey);
   DosFile users, index;
-  OpenUserFile(users, UserCtlFile, UserRecordSize);
-  OpenUserFile(index, UserIdxFile, IndexRecordSize);
+  OpenControlFile(users, Host.HomeDir, UserCtlFile, UserRecordSize);
+  OpenControlFile(index, Host.HomeDir, UserIdxFile, IndexRecordSize);
   uint32_t records = 0;
   DosRecordCount(index, records);
   CheckIo();
@@ -112,7 +104,7 @@ void FindUser() {
 
 void SaveUserRecord() {
   DosFile users;
-  OpenUserFile(users, UserCtlFile, UserRecordSize);
+  OpenControlFile(users, Host.HomeDir, UserCtlFile, UserRecordSize);
   uint8_t bytes[UserRecordSize];
   EncodeUserRecord(User, bytes);
   DosSeekRecord(users, Session.UserRecordNo);
