@@ -17,12 +17,17 @@ std::string UpperCase(const std::string& text) {
   return result;
 }
 
-std::string ProperName(const std::string& text) {
+std::string SingleBlanks(const std::string& text) {
   std::string single;
   for (char ch : text) {
     if (ch == ' ' && !single.empty() && single.back() == ' ') continue;
     single += ch;
   }
+  return single;
+}
+
+std::string ProperName(const std::string& text) {
+  std::string single = SingleBlanks(text);
   bool startOfWord = true;
   for (char& ch : single) {
     if (IsAsciiLetter(ch)) ch = startOfWord ? ToUpper(ch) : ToLower(ch);

@@ -8,6 +8,9 @@
 // a..z turned to A..Z; other characters unchanged.
 std::string UpperCase(const std::string& text);
 
+// Runs of blanks made single.
+std::string SingleBlanks(const std::string& text);
+
 // Runs of blanks made single; the first character and every letter after
 // "_", ".", "-" or a blank in upper case; every other letter in lower case.
 std::string ProperName(const std::string& text);

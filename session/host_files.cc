@@ -41,11 +41,7 @@ void ApplyGtConfigLine(const std::string& rawLine) {
 // The drop file's words after the blanks are made single and the first two
 // characters dropped; a missing word reads as "".
 std::vector<std::string> DropFileWords(const std::string& line) {
-  std::string single;
-  for (char ch : line) {
-    if (ch == ' ' && !single.empty() && single.back() == ' ') continue;
-    single += ch;
-  }
+  std::string single = SingleBlanks(line);
   single = single.size() > 2 ? single.substr(2) : "";
   std::vector<std::string> words(9);
   size_t word = 0, start = 0;
