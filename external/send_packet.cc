@@ -164,7 +164,7 @@ void WriteHostLog(const std::vector<std::string>& tagLines) {
   std::string name = Host.LogDir + "\\GT.LOG";
   NoteFileName(name);
   if (DosAppendText(log, name) != DosOk) return;  // no GT.LOG: no lines
-  std::string stamp = Clock.DateText.substr(0, 5) + " " + Clock.ClockText.substr(0, 5);
+  std::string stamp = HostLogStamp();
   DosWriteLine(log, stamp + "   ZMODEM TX: " + IntToText(Send.TaggedCount) + " FILES  " +
                         IntToText(static_cast<int64_t>(Send.TaggedKb) * 1024) + " BYTES  " +
                         "0:00.00 TIME  " + "0" + " CPS");

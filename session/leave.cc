@@ -97,7 +97,7 @@ void WriteLogoffLine() {
     DosCreateText(log, name);
     CheckIo();
   }
-  DosWriteLine(log, Clock.DateText.substr(0, 5) + " " + Clock.ClockText.substr(0, 5) + "   ; LOGOFF VIA NORDA");
+  DosWriteLine(log, HostLogStamp() + "   ; LOGOFF VIA NORDA");
   DosClose(log);
 }
 

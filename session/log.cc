@@ -57,6 +57,8 @@ void LogLine(const std::string& text) {
   }
 }
 
+std::string HostLogStamp() { return Clock.DateText.substr(0, 5) + " " + Clock.ClockText.substr(0, 5); }
+
 void CloseActivityLog() {
   if (DosIsOpen(ActivityLog.File)) DosClose(ActivityLog.File);
 }

@@ -7,6 +7,10 @@
 // Appends a line to the activity log; nothing with option O.
 void LogLine(const std::string& text);
 
+// The stamp that starts the door's lines in the host's GT.LOG: month-day,
+// a blank, hours and minutes ("12-15  9:05").
+std::string HostLogStamp();
+
 // Closes the activity log when it is open.
 void CloseActivityLog();
 
