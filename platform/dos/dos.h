@@ -25,6 +25,7 @@ constexpr int DosInvalidDrive = 15;
 constexpr int DosCannotRemoveCurrentDir = 16;
 constexpr int DosNotSameDevice = 17;
 constexpr int DosNoMoreFiles = 18;
+constexpr int DosLockViolation = 33;  // a byte range another process holds locked
 constexpr int DosGeneralFailure = 31;   // a host error with no closer DOS meaning
 constexpr int DosDiskReadError = 100;   // read past the end, or a short record
 constexpr int DosDiskWriteError = 101;  // disk full
@@ -124,6 +125,17 @@ int DosWriteLine(DosFile& file, const std::string& text);   // text + CR LF
 // Back to the first line of a text file opened for reading.
 int DosRewindText(DosFile& file);
 
+// Record locks, as DOS function 5Ch: locks or unlocks length bytes from
+// offset of an open file (the range may lie past the file's end). A range
+// that another open of the file holds locked is tried again as the sharing
+// retry count says (DosSetShareRetry), and gives 33 when it stays held. The locks
+// are exclusive for a file open for writing and shared for one open only
+// for reading (the host allows no more). They are advisory
+// (a program that takes none is never stopped by them), belong to this open
+// of the file, hold between processes and go when the file is closed.
+int DosLockRange(DosFile& file, uint32_t offset, uint32_t length);
+int DosUnlockRange(DosFile& file, uint32_t offset, uint32_t length);
+
 int DosClose(DosFile& file);  // closing a closed file is error 103
 bool DosIsOpen(const DosFile& file);
 
@@ -205,7 +217,9 @@ DosDateTime DosUnpackTime(uint32_t packed);
 // may not be run, 11 when it is no program), 8 when it could not be started.
 int DosExec(const std::string& programPath, const std::string& tail, uint16_t& statusWord);
 
-// Sets the sharing retry count (IOCTL 440Bh); always succeeds here.
+// Sets the sharing retry count (IOCTL 440Bh): how often a record lock that
+// another process holds is tried again (3 at program start), with pauseCount
+// pauses of 20 ms before each retry (1 at program start). Always succeeds.
 int DosSetShareRetry(uint16_t retries, uint16_t pauseCount);
 
 // Handlers run by DosEndProgram, newest first, as the exit-procedure chain.

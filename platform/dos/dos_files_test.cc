@@ -1,5 +1,7 @@
 // Record files, text files and the operations on files by name.
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -176,6 +178,55 @@ TEST_F(DosFilesTest, GivesSizeAndTimeStamp) {
   EXPECT_EQ(DosFileTime("C:\\FILES.BBS", stamp), DosOk);
   EXPECT_EQ(stamp, DosPackTime(when));
   EXPECT_EQ(DosFileSize("C:\\NONE.BBS", bytes), DosFileNotFound);
+}
+
+TEST_F(DosFilesTest, RecordLocksExcludeOtherOpensUntilUnlockedOrClosed) {
+  WriteHost("c/norda.ctl", Records(2, 16));
+  DosFileMode = DosModeReadWriteDenyNone;
+  DosSetShareRetry(0, 1);  // a held range answers at once
+  DosFile first, second;
+  ASSERT_EQ(DosOpenRecords(first, "C:\\NORDA.CTL", 16), DosOk);
+  ASSERT_EQ(DosOpenRecords(second, "C:\\NORDA.CTL", 16), DosOk);
+
+  EXPECT_EQ(DosLockRange(first, 16, 16), DosOk);
+  EXPECT_EQ(DosLockRange(second, 20, 4), DosLockViolation);  // overlaps
+  EXPECT_EQ(DosIoResult(), DosLockViolation);
+  EXPECT_EQ(DosLockRange(second, 0, 16), DosOk);             // beside it
+  EXPECT_EQ(DosLockRange(second, 1000, 16), DosOk);          // past the end
+
+  uint8_t record[16];
+  ASSERT_EQ(DosSeekRecord(second, 1), DosOk);
+  EXPECT_EQ(DosReadRecord(second, record), DosOk);  // advisory: reading goes on
+
+  EXPECT_EQ(DosUnlockRange(first, 16, 16), DosOk);
+  EXPECT_EQ(DosLockRange(second, 16, 16), DosOk);
+  EXPECT_EQ(DosLockRange(first, 16, 1), DosLockViolation);
+  ASSERT_EQ(DosClose(second), DosOk);  // closing gives every range back
+  EXPECT_EQ(DosLockRange(first, 16, 1), DosOk);
+  ASSERT_EQ(DosClose(first), DosOk);
+  EXPECT_EQ(DosLockRange(first, 0, 1), DosInvalidHandle);
+}
+
+TEST_F(DosFilesTest, AHeldLockIsTriedAgainAsTheSharingRetrySays) {
+  WriteHost("c/norda.ctl", Records(1, 16));
+  DosFileMode = DosModeReadWriteDenyNone;
+  DosFile holder, waiter;
+  ASSERT_EQ(DosOpenRecords(holder, "C:\\NORDA.CTL", 16), DosOk);
+  ASSERT_EQ(DosOpenRecords(waiter, "C:\\NORDA.CTL", 16), DosOk);
+  ASSERT_EQ(DosLockRange(holder, 0, 16), DosOk);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {  // another door lets go after 100 ms
+    usleep(100000);
+    DosUnlockRange(holder, 0, 16);
+    _exit(0);
+  }
+  DosSetShareRetry(25, 2);  // up to a second
+  EXPECT_EQ(DosLockRange(waiter, 0, 16), DosOk);
+  int status = 0;
+  waitpid(child, &status, 0);
+  DosSetShareRetry(1, 1);
+  EXPECT_EQ(DosLockRange(holder, 0, 1), DosLockViolation);  // the waiter holds it now
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ struct DosMachineState {
   uint32_t OperationCount = 0;               // file operations done
   uint32_t FailAtOperation = 0;              // operation number that fails; 0 = none
   int FailError = 0;                         // the error it fails with
+  uint16_t ShareRetries = 3;                 // sharing retry count (440Bh), DOS's default
+  uint16_t SharePauseCount = 1;              // pauses between two retries
   std::vector<void (*)()> ExitHandlers;      // oldest first; kept by DosResetMachine
   bool EndingProgram = false;                // DosEndProgram is running the handlers
 };
@@ -34,6 +36,10 @@ struct DosMachineState {
 DosMachineState& DosState();
 // Reads the drive map and the start-up drive and folder from the host.
 void DosLoadMachine(DosMachineState& state);
+
+// One pause of the sharing retry, in milliseconds: long enough that a door
+// holding a lock for one record's read and write lets go within a retry.
+constexpr int DosSharePauseMs = 20;
 
 // Leaves the result for DosIoResult and returns it.
 int DosSetResult(int error);

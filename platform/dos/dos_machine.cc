@@ -39,7 +39,11 @@ void DosFailFileOperation(uint32_t n, int error) {
 
 uint32_t DosFileOperationCount() { return DosState().OperationCount; }
 
-int DosSetShareRetry(uint16_t, uint16_t) { return DosSetResult(DosOk); }
+int DosSetShareRetry(uint16_t retries, uint16_t pauseCount) {
+  DosState().ShareRetries = retries;
+  DosState().SharePauseCount = pauseCount;
+  return DosSetResult(DosOk);
+}
 
 void DosAddExitHandler(void (*handler)()) {
   std::vector<void (*)()>& chain = DosState().ExitHandlers;
