@@ -1,0 +1,23 @@
+// Joining and leaving a conference: the board's USER_MSG.IDX and USER_MSG.CTL
+// written so that the BBS sees the change at once, the conference's
+// JoinState changed, and the outcome printed (and logged when it succeeded).
+#pragma once
+
+#include <string>
+
+// Kinds of JoinMessage.
+constexpr int JoinNoSuchConference = 1;
+constexpr int JoinNotJoined = 2;
+constexpr int JoinAlreadyJoined = 3;
+constexpr int JoinMayNotUnjoin = 4;
+constexpr int JoinUnjoined = 5;
+constexpr int JoinJoined = 6;
+
+// The outcome text of a kind for conference n ("Joined conference (12) ...").
+std::string JoinMessage(int kind, int conference);
+
+// Makes the caller a member of conference n (waiting for validation when the
+// conference asks for it); prints the outcome or the refusal.
+void Join(int conference);
+// Takes the caller out of conference n; prints the outcome or the refusal.
+void Unjoin(int conference);
