@@ -1,9 +1,9 @@
 // The program entry: start-up, the swap medium, then the main menu. Every
 // way out of the door ends in DosEndProgram, which lands here.
+#include "door/main_menu.h"
+#include "door/startup.h"
 #include "external/exec_swap.h"
-#include "menus/main_menu.h"
 #include "platform/dos/dos.h"
-#include "session/startup.h"
 
 int main(int argc, char** argv) {
   try {

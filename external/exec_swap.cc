@@ -11,11 +11,10 @@
 #include "platform/ems/program_block.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
-#include "session/startup.h"
 #include "terminal/terminal.h"
 
 alignas(16) DoorImage Image;
-std::string SwapNotice;
+SwapSetup Swapping;
 
 namespace {
 
@@ -53,6 +52,8 @@ void FillProgramPart() {
 }
 
 void ReleaseSwapHandler() { ReleaseSwap(); }
+
+[[maybe_unused]] const bool SwappingReset = AddRecordReset([] { Swapping = SwapSetup{}; });
 
 bool TryExpandedMemory(ExecSwapData& swap) {
   if (!swap.UseExpandedMemory || !EmsOpenDevice("EMMXXXX0")) return false;
@@ -228,11 +229,15 @@ std::string SwapMediumName() {
   return "";
 }
 
+std::string SwapFileName() {
+  return Session.WorkDirectory.substr(0, 2) + "\\NORDA" + IntToText(Session.Node) + ".SWP";
+}
+
 void StartSwapping() {
   if (!PrepareSwap(DoorHeapTop(), SwapFileName())) FatalError("unable to allocate swap space");
   std::string medium = SwapMediumName();
   WriteStatus(50, 24, StatusAttribute, IntToText(Image.Swap.SwapSize / 1024) + "K " + medium);
-  SwapNotice = IntToText(Image.Swap.SwapSize) + " bytes to " +
+  Swapping.Notice = IntToText(Image.Swap.SwapSize) + " bytes to " +
                (medium == "EMS" ? "expanded memory" : "disk");
 }
 
@@ -240,5 +245,5 @@ void ResetExecSwap() {
   ReleaseSwap();
   Resident = ResidentExec{};
   Image.Swap = ExecSwapData{};
-  SwapNotice.clear();
+  Swapping = SwapSetup{};
 }

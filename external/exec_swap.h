@@ -72,12 +72,18 @@ void ReleaseSwap();
 // "EMS", "DSK", or "" while nothing is prepared.
 std::string SwapMediumName();
 
-// "153600 bytes to expanded memory"; built by StartSwapping.
-extern std::string SwapNotice;
+// What StartSwapping prepared, for the screen a child starts on.
+struct SwapSetup {
+  std::string Notice;  // "153600 bytes to expanded memory"
+};
+extern SwapSetup Swapping;
+
+// The swap file given to PrepareSwap: work drive + "\NORDA<node>.SWP".
+std::string SwapFileName();
 
 // The main block's set-up after start-up: swap file name from the work
 // drive and node, PrepareSwap (fatal "unable to allocate swap space"), the
-// status-line swap field and the SwapNotice.
+// status-line swap field and Swapping.Notice.
 void StartSwapping();
 
 // For tests: frees any medium and forgets every state of ExecSwap.

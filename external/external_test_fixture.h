@@ -32,7 +32,6 @@ class ExternalTest : public DosDrivesTest {
                "map() { p=$(printf %s \"$1\" | tr '\\\\' '/'); case \"$p\" in C:*|c:*) p=\"" + C +
                    "${p#??}\";; esac; printf %s \"$p\"; }\n"
                    "cp \"$(map \"$3\")\" \"$(map \"$4\")\" 2>/dev/null || exit 1\n");
-    CloseActivityLog();  // a log left open by an earlier test
     ResetSessionRecords();
     VideoReset();
     Session.Node = 1;
@@ -60,7 +59,7 @@ class ExternalTest : public DosDrivesTest {
     Config.LhaPath = "C:\\BIN\\LHA.EXE";
     Config.ProtocolPath = "C:\\BIN\\DSZ.COM";
     Settings = DefaultSettings("JOHN DOE");
-    TransferSettleMs = 0;
+    Transfers.SettleMs = 0;
     ASSERT_EQ(DosChangeDir(Session.WorkDirectory), 0);
     EmsResetManager(1024);
     ResetExecSwap();
@@ -71,7 +70,6 @@ class ExternalTest : public DosDrivesTest {
     CloseActivityLog();
     ResetExecSwap();
     EmsResetManager();
-    TransferSettleMs = 2000;
     DosDrivesTest::TearDown();
   }
 

@@ -14,11 +14,11 @@
 #include "store/user_settings.h"
 #include "terminal/terminal.h"
 
-std::string DriverLetters;
-int TransferSettleMs = 2000;
-double LastCompressSeconds = 0;
+TransferRecord Transfers;
 
 namespace {
+
+[[maybe_unused]] const bool TransfersReset = AddRecordReset([] { Transfers = TransferRecord{}; });
 
 struct ProtocolRow {
   char Letter;
@@ -80,13 +80,13 @@ void ShowProtocol(char protocol) {
   const ProtocolRow* row = FindProtocol(protocol);
   if (row == nullptr) return;
   Print(row->Name);
-  if (protocol != 'H') DriverLetters = SendLettersFor(protocol);
+  if (protocol != 'H') Transfers.DriverLetters = SendLettersFor(protocol);
 }
 
 std::string WorkDrive() { return Session.WorkDirectory.substr(0, 2); }
 
 ExternalCommand DriverSendCommand(char protocol, const std::string& packetName) {
-  std::string tail = DriverPrefix() + " s" + DriverLetters;
+  std::string tail = DriverPrefix() + " s" + Transfers.DriverLetters;
   if (IsBatchProtocol(protocol))
     tail += " @" + WorkDrive() + "NORDA.LST";
   else
@@ -104,7 +104,7 @@ ExternalCommand LocalSendCommand(const std::string& packetName) {
 }
 
 ExternalCommand DriverReceiveCommand(const std::string& fileName) {
-  std::string letters = DriverLetters == "x -k" ? "c" : DriverLetters;
+  std::string letters = Transfers.DriverLetters == "x -k" ? "c" : Transfers.DriverLetters;
   return {Config.ProtocolPath, DriverPrefix() + " r" + letters + " " + fileName};
 }
 
@@ -160,12 +160,12 @@ ReceivedFile ReceiveFile(const std::string& extension) {
 }
 
 void CompressPacket(const std::string& packetName) {
-  LastExitStatus = 0;
-  LastCompressSeconds = 0;
+  ChildRun.LastExitStatus = 0;
+  Transfers.LastCompressSeconds = 0;
   ExternalCommand command = CompressCommand(Settings.Compression, packetName);
   if (command.Program.empty() && command.Tail.empty()) return;
   RunExternal(command.Program, command.Tail);
-  LastCompressSeconds = LastRunSeconds;
+  Transfers.LastCompressSeconds = ChildRun.LastRunSeconds;
 }
 
 void UnpackReply(const std::string& replyName) {
@@ -178,17 +178,17 @@ void UnpackReply(const std::string& replyName) {
                           ? static_cast<uint8_t>(firstLine[0])
                           : 0;
   DosClose(reply);
-  LastExitStatus = 0;
+  ChildRun.LastExitStatus = 0;
   ExternalCommand command = UnpackCommand(firstByte, replyName);
   if (command.Program.empty()) {
     PrintCannotUnpack(firstByte == 0x60 ? "ARJ" : "LZH");
   } else {
     RunExternal(command.Program, command.Tail);
   }
-  if (LastExitStatus != 0)
-    FatalError("compression program exits with errorlevel [" + IntToText(LastExitStatus) + "]");
+  if (ChildRun.LastExitStatus != 0)
+    FatalError("compression program exits with errorlevel [" + IntToText(ChildRun.LastExitStatus) + "]");
 }
 
 void SettleAfterTransfer() {
-  if (TransferSettleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(TransferSettleMs));
+  if (Transfers.SettleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(Transfers.SettleMs));
 }

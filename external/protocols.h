@@ -12,8 +12,13 @@ struct ExternalCommand {
   std::string Tail;
 };
 
-// The driver letters set by the last ShowProtocol ("z -m", "x -k").
-extern std::string DriverLetters;
+// What the transfers and the compression keep between calls.
+struct TransferRecord {
+  std::string DriverLetters;       // set by the last ShowProtocol ("z -m", "x -k")
+  double LastCompressSeconds = 0;  // the archiver's run time in the last CompressPacket (0 when nothing ran)
+  int SettleMs = 2000;             // the line settles this long after a transfer
+};
+extern TransferRecord Transfers;
 
 // "Zmodem" for 'Z' etc.; "" for a letter outside the table.
 std::string ProtocolName(char protocol);
@@ -57,21 +62,18 @@ struct ReceivedFile {
 };
 
 // Receives BBS ID + extension (".REP", ".PTR") into the work directory with
-// the caller's protocol, or by copy in local mode. LastExitStatus and
-// LastRunSeconds are those of the program that ran.
+// the caller's protocol, or by copy in local mode. ChildRun holds the
+// outcome of the program that ran.
 ReceivedFile ReceiveFile(const std::string& extension);
 
 // Makes the packet archive from every file of the work directory with the
-// caller's archiver. The caller judges LastExitStatus (0 when nothing ran).
+// caller's archiver. The caller judges ChildRun.LastExitStatus (0 when
+// nothing ran).
 void CompressPacket(const std::string& packetName);
-// The archiver's run time in the last CompressPacket (0 when nothing ran).
-extern double LastCompressSeconds;
 
 // Unpacks the reply with the archiver its first byte names. A missing ARJ
 // or LZH archiver is reported and logged; a non-zero status is fatal.
 void UnpackReply(const std::string& replyName);
 
-// Milliseconds the door lets the line settle after a transfer (2000).
-extern int TransferSettleMs;
-// Waits TransferSettleMs.
+// Waits Transfers.SettleMs.
 void SettleAfterTransfer();

@@ -45,7 +45,7 @@ TEST_F(CommandLineTest, DriverLinesForEachProtocolAndOption) {
     SCOPED_TRACE(std::string(1, c.Protocol) + c.Options);
     Session.DoorOptions = c.Options;
     Session.HandshakeWord = c.Options == "S" ? "sl" : "bo";
-    DriverLetters = SendLettersFor(c.Protocol);
+    Transfers.DriverLetters = SendLettersFor(c.Protocol);
     ExternalCommand send = DriverSendCommand(c.Protocol, "NORDA.QWK");
     EXPECT_EQ(send.Program, "C:\\BIN\\DSZ.COM");
     EXPECT_EQ(send.Tail, prefix + c.Send);
@@ -108,7 +108,7 @@ TEST_F(ExternalTest, UnpackerChosenByTheReplysFirstByte) {
   WriteHost("c/NORDA1.WRK/NORDA.REP", "`\xea rest of an ARJ archive");
   UnpackReply("NORDA.REP");
   EXPECT_EQ(ChildLog(), "ARJ.EXE e NORDA.REP\n");
-  EXPECT_EQ(LastExitStatus, 0);
+  EXPECT_EQ(ChildRun.LastExitStatus, 0);
 
   ClearChildLog();
   WriteHost("c/NORDA1.WRK/NORDA.REP", "PK\x03\x04");
@@ -156,7 +156,7 @@ TEST_F(ExternalTest, ReceiveFileLeavesWhatArrived) {
   std::filesystem::remove(C + "/UP/NORDA.REP");
   got = ReceiveFile(".REP");
   EXPECT_FALSE(got.Arrived);
-  EXPECT_NE(LastExitStatus, 0);
+  EXPECT_NE(ChildRun.LastExitStatus, 0);
 }
 
 }  // namespace

@@ -12,10 +12,11 @@
 #include "terminal/serial/serial.h"
 #include "terminal/terminal.h"
 
-uint16_t LastExitStatus = 0;
-double LastRunSeconds = 0;
+ChildRunRecord ChildRun;
 
 namespace {
+
+[[maybe_unused]] const bool ChildRunReset = AddRecordReset([] { ChildRun = ChildRunRecord{}; });
 
 constexpr int StatusRow = 24;
 constexpr int PathCentreColumn = 58;
@@ -49,7 +50,7 @@ void ShowChildScreen(const std::string& path) {
   WriteStatus(1, StatusRow, StatusAttribute, CutText(Session.UserName + "~" + Session.UserInfo, 36));
   int column = std::max(0, PathCentreColumn - static_cast<int>(path.size() / 2));
   WriteStatus(column, StatusRow, StatusAttribute, CutText(path, ScreenColumns - column));
-  ConsoleWriteText("Swapping out " + SwapNotice + " ...\r\n");
+  ConsoleWriteText("Swapping out " + Swapping.Notice + " ...\r\n");
 }
 
 void RunExternal(const std::string& path, const std::string& tail) {
@@ -64,8 +65,8 @@ void RunExternal(const std::string& path, const std::string& tail) {
   // handler is the only one it installs, and ClosePort has given it back.
   double start = SecondsOfDay();
   uint16_t result = SwapAndExec(path, tail);
-  LastRunSeconds = SecondsOfDay() - start;
-  LastExitStatus = ChildExitStatus();
+  ChildRun.LastRunSeconds = SecondsOfDay() - start;
+  ChildRun.LastExitStatus = ChildExitStatus();
 
   VideoResume();
   RestoreLocalScreen();

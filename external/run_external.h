@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <string>
 
-// The exit status word of the last child (low byte its exit code, high
-// byte how it ended) and its run time in seconds.
-extern uint16_t LastExitStatus;
-extern double LastRunSeconds;
+// The last child's outcome, kept for the caller that judges it.
+struct ChildRunRecord {
+  uint16_t LastExitStatus = 0;  // low byte its exit code, high byte how it ended
+  double LastRunSeconds = 0;    // its run time
+};
+extern ChildRunRecord ChildRun;
 
 // Runs the program (a full DOS path, or ComSpec) with the command tail,
 // both up to 255 characters, and comes back to the work directory.

@@ -22,10 +22,10 @@ TEST_F(ExternalTest, ChildGetsTheScreenAndTheDoorGetsItBack) {
   // The child sees the door's screen cleared: it records what row 1 and
   // the status row showed while it ran.
   WriteChild("c/BIN/LOOK.EXE", "cd /\nexit 7\n");
-  SwapNotice = "153600 bytes to expanded memory";
+  Swapping.Notice = "153600 bytes to expanded memory";
   RunExternal("C:\\BIN\\LOOK.EXE", "");
-  EXPECT_EQ(LastExitStatus, 7);
-  EXPECT_GE(LastRunSeconds, 0.0);
+  EXPECT_EQ(ChildRun.LastExitStatus, 7);
+  EXPECT_GE(ChildRun.LastRunSeconds, 0.0);
   EXPECT_EQ(ScreenText(), before);
   EXPECT_EQ(Video.CursorColumn, column);
   EXPECT_EQ(Video.CursorRow, row);
@@ -43,7 +43,7 @@ TEST_F(ExternalTest, ChildGetsTheScreenAndTheDoorGetsItBack) {
 TEST_F(ExternalTest, ScreenForTheChildNamesCallerAndProgram) {
   Session.UserName = "JOHN DOE";
   Session.UserInfo = "TORONTO";
-  SwapNotice = "153600 bytes to expanded memory";
+  Swapping.Notice = "153600 bytes to expanded memory";
   Print("old text\r\n");
   ShowChildScreen("C:\\BIN\\PKZIP.EXE");  // 16 characters: from column 50
   std::string status = ScreenRowBytes(24);

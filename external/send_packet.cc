@@ -8,16 +8,15 @@
 #include "common/text.h"
 #include "external/protocols.h"
 #include "external/run_external.h"
-#include "menus/commands.h"
-#include "menus/last_read.h"
 #include "platform/dos/dos.h"
 #include "platform/wait/wait.h"
 #include "qwk/download.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
-#include "session/leave.h"
 #include "session/log.h"
+#include "session/work_folder.h"
+#include "store/last_read.h"
 #include "store/user_record.h"
 #include "store/user_settings.h"
 #include "terminal/terminal.h"
@@ -25,6 +24,8 @@
 PacketSend Send;
 
 namespace {
+
+[[maybe_unused]] const bool SendReset = AddRecordReset([] { Send = PacketSend{}; });
 
 constexpr uint8_t KeyEnter = 0x0D;
 constexpr uint8_t KeyEscape = 0x1B;
@@ -153,7 +154,7 @@ void RunTransfer(const std::string& packetName) {
 // Bytes per second; a run time of 0 or below (a quick local copy, or a
 // transfer across midnight) must not divide by zero.
 uint32_t TransferSpeed() {
-  double seconds = LastRunSeconds;
+  double seconds = ChildRun.LastRunSeconds;
   if (seconds < 0) seconds += SecondsPerDay;
   if (seconds <= 0) return Send.PacketSize;
   return static_cast<uint32_t>(Send.PacketSize / seconds);
@@ -246,7 +247,7 @@ bool EstimateTime(const std::string& fileName) {
   return fits;
 }
 
-void SendPacket() {
+SendEnd SendPacket() {
   std::string packetName = PacketFileName();
   SetNodeStatus("DOWNLOAD QWK");
   Print(Ansi.LineEnd);
@@ -256,8 +257,7 @@ void SendPacket() {
   CheckIo();
   if (!EstimateTime(packetName)) {
     DosClose(SendList);
-    Session.PacketOffered = true;
-    return;
+    return SendEnd::NotSent;
   }
   DosSearch packet;
   if (DosFindFirst(packetName, DosAttrArchive, packet) == DosOk) Send.PacketSize = packet.Size;
@@ -266,37 +266,31 @@ void SendPacket() {
   DosClose(SendList);
   Send.HangupAfter = false;
 
-  if (!StartPrompt()) return;  // ESC: nothing changes
+  if (!StartPrompt()) return SendEnd::Cancelled;
   if (Settings.Unattended) Send.HangupAfter = true;
   if (Settings.Protocol == 'H')
     Print(Ansi.Bold + Ansi.Yellow + "Permission granted to receieve simultaneously: " + Ansi.Cyan +
           Config.BbsId + ".REP" + Ansi.LineEnd + Ansi.LineEnd);
   RunTransfer(packetName);
 
-  if (LastExitStatus != 0) {
-    Print(Ansi.Bold + Ansi.Red + "Child Process Exits with Errorlevel " + IntToText(LastExitStatus) +
+  if (ChildRun.LastExitStatus != 0) {
+    Print(Ansi.Bold + Ansi.Red + "Child Process Exits with Errorlevel " + IntToText(ChildRun.LastExitStatus) +
           Ansi.Reset + Ansi.LineEnd);
     Downloads.LastSendSucceeded = false;
-  } else {
-    Downloads.LastSendSucceeded = true;
-    CommitSend(packetName, tagLines);
-    if (Settings.Protocol == 'H') {
-      Print(Ansi.LineEnd);
-      UploadCommand(false);  // a reply HS/Link took in during the send
-    }
-    HangupCountdown();
+    return SendEnd::NotSent;
   }
-  Session.PacketOffered = true;
-  if (Session.PrepackMode) LeaveDoor("Q");
+  Downloads.LastSendSucceeded = true;
+  CommitSend(packetName, tagLines);
+  return Settings.Protocol == 'H' ? SendEnd::SentWithReply : SendEnd::Sent;
 }
 
-void HangupCountdown() {
-  if (!Send.HangupAfter || Session.PrepackMode) return;
+bool HangupCountdown() {
+  if (!Send.HangupAfter || Session.PrepackMode) return false;
   Print(Ansi.LineEnd + CountPrompt("Please [" + Ansi.Cyan + "H" + Ansi.Yellow + "]angup now or [" +
                                    Ansi.Cyan + "ESC" + Ansi.Yellow + "] to Cancel."));
   int key = CountDown(AnyKey);
   Print(Ansi.LineEnd);
-  if (key == TimeRanOut || key == 'H') LeaveDoor("G");
+  return key == TimeRanOut || key == 'H';
 }
 
 void FinishPacket() {
@@ -304,10 +298,7 @@ void FinishPacket() {
   Print(Ansi.LineEnd + Ansi.Bold + Ansi.Yellow + "Compressing ..." + Ansi.Reset + Ansi.LineEnd);
   Print(Ansi.LineEnd + "This may take several minutes, please remain online." + Ansi.LineEnd);
   CompressPacket(PacketFileName());
-  if (LastExitStatus != 0)
-    FatalError("compression program exits with errorlevel [" + IntToText(LastExitStatus) + "]");
+  if (ChildRun.LastExitStatus != 0)
+    FatalError("compression program exits with errorlevel [" + IntToText(ChildRun.LastExitStatus) + "]");
   CleanWorkDirectory();
-  SendPacket();
 }
-
-void ResendPacket() { SendPacket(); }

@@ -1,7 +1,7 @@
-// Sending the packet: the time estimate and NORDA.LST, the timed start
-// prompt, the transfer, its log lines, and everything a good send commits
-// (pointers, counters, time bank, the host's tag list); the closing hang-up
-// prompt.
+// Compressing and sending the packet: the archiver run, the time estimate
+// and NORDA.LST, the timed start prompt, the transfer, its log lines, and
+// everything a good send commits (pointers, counters, time bank, the host's
+// tag list); the closing hang-up prompt.
 #pragma once
 
 #include <cstdint>
@@ -21,15 +21,23 @@ extern PacketSend Send;
 // to NORDA.LST (which SendPacket holds open) and returns true.
 bool EstimateTime(const std::string& fileName);
 
+// How a SendPacket ended.
+enum class SendEnd {
+  Cancelled,      // ESC at the start prompt: nothing changed
+  NotSent,        // the estimate did not fit the time left, or the transfer failed
+  Sent,           // transferred and committed
+  SentWithReply,  // the same by HS/Link, which may have taken in a reply meanwhile
+};
+
 // Sends PacketFileName() with the caller's protocol (or copies it in local
 // mode) and commits the download when the transfer succeeds.
-void SendPacket();
+SendEnd SendPacket();
 
-// After a good send with HangupAfter: counts down and leaves through
-// Goodbye, unless the caller cancels with a key other than H.
-void HangupCountdown();
+// After a good send with HangupAfter: counts down; true when the caller is
+// to be hung up (the count ran out, or H), false when a key cancelled it.
+bool HangupCountdown();
 
-// The end of a packet build (the hooks of the Download command): compress,
-// clean the work directory, send; and the resend of the same packet.
+// The packet's files complete in the work folder: compresses them into
+// PacketFileName() (fatal when the archiver fails) and cleans the work
+// folder, ready for SendPacket.
 void FinishPacket();
-void ResendPacket();

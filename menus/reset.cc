@@ -12,11 +12,11 @@
 #include "common/text.h"
 #include "external/protocols.h"
 #include "external/run_external.h"
-#include "menus/last_read.h"
 #include "platform/dos/dos.h"
 #include "session/door_config.h"
 #include "session/fatal.h"
 #include "session/log.h"
+#include "store/last_read.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -54,7 +54,7 @@ bool OpenUploadedPointers(DosFile& pointers) {
   ReceivedFile received = ReceiveFile(".PTR");
   // A short file would restore some conferences and not others, so it
   // counts as not uploaded.
-  bool whole = received.Arrived && LastExitStatus == 0 &&
+  bool whole = received.Arrived && ChildRun.LastExitStatus == 0 &&
                received.Size >= ConferenceCount * PointerRecordSize;
   if (!whole) {
     Print(Ansi.Bold + Ansi.Red + name + " file not uploaded successfully." + Ansi.LineEnd);

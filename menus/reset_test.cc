@@ -6,7 +6,7 @@
 
 #include "common/le_fields.h"
 #include "external/external_test_fixture.h"
-#include "menus/last_read.h"
+#include "store/last_read.h"
 #include "store/user_msg.h"
 
 namespace {

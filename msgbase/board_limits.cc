@@ -2,10 +2,11 @@
 #include "msgbase/board_limits.h"
 
 #include "common/le_fields.h"
+#include "msgbase/message_header.h"
 #include "platform/dos/dos.h"
+#include "session/control_file.h"
 #include "session/door_config.h"
 #include "session/fatal.h"
-#include "store/user_msg.h"
 
 namespace {
 constexpr size_t ControlNumberOffset = 1;  // BaseNumber in record 0

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-constexpr uint32_t MessageHeaderSize = 128;
-
 // Reads record 0 and the record count of conference n's MESSAGE.CTL into its
 // BaseNumber and HighMessage (= records + BaseNumber - 1). Fatal on any
 // open, seek or read failure.

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "session/control_file.h"
 #include "session/door_config.h"
 #include "session/fatal.h"
-#include "store/user_msg.h"
 
 namespace {
 

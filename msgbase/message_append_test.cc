@@ -18,7 +18,6 @@ class BoardTest : public DosDrivesTest {
   void SetUp() override {
     DosDrivesTest::SetUp();
     ResetSessionRecords();
-    ClearConferenceTable();
   }
 
   void MakeBoard(uint16_t base, int count) {

@@ -28,7 +28,7 @@
 #include <cstdint>
 #include <string>
 
-#include "msgbase/board_limits.h"
+constexpr uint32_t MessageHeaderSize = 128;
 
 namespace HeaderLayout {
 constexpr size_t Status = 0;

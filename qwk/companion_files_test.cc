@@ -22,11 +22,7 @@ class CompanionTest : public DosDrivesTest {
   void SetUp() override {
     DosDrivesTest::SetUp();
     ResetSessionRecords();
-    ClearConferenceTable();
-    Config = DoorConfig{};
-    Settings = UserSettings{};
     Session.DoorOptions = "O";
-    CompanionFlags = CompanionState{};
     MakeHostDir("c/work");
     ASSERT_EQ(DosChangeDir("C:\\WORK"), DosOk);
     DosDateTime scan;

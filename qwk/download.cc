@@ -1,6 +1,6 @@
-// The D)ownload command: the choice after an earlier packet, the packet's
-// name, the tagged-file check, the space allowed, the scan and the totals,
-// then the companion files.
+// The packet build of the D)ownload command: the choice after an earlier
+// packet, the packet's name, the tagged-file check, the space allowed, the
+// scan and the totals, then the companion files.
 #include "qwk/download.h"
 
 #include <algorithm>
@@ -14,18 +14,19 @@
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
-#include "session/leave.h"
 #include "session/log.h"
+#include "session/work_folder.h"
 #include "store/user_settings.h"
 #include "terminal/terminal.h"
 
 DownloadState Downloads;
-PacketBuild Build;
 
 namespace {
 
 constexpr char SuffixLetters[] = "K0123456789";
 constexpr uint8_t SuffixCount = 11;
+
+[[maybe_unused]] const bool DownloadsReset = AddRecordReset([] { Downloads = DownloadState{}; });
 
 std::string Choice(const char* letter, const char* text) {
   return Ansi.Cyan + letter + Ansi.Yellow + text;
@@ -42,31 +43,6 @@ char AskAboutOfferedPacket() {
   }
 }
 
-// False when the command ends here.
-bool DecideToBuild() {
-  if (!Session.PacketOffered) {
-    Downloads.PacketSuffix = 1;
-    return true;
-  }
-  Downloads.TaggedFilesPending = false;
-  if (!Downloads.LastSendSucceeded) {
-    Print(Ansi.LineEnd + Ansi.Bold + Ansi.Red +
-          "The first download attempt was unsuccessful.  Prepare to receieve packet." + Ansi.Reset +
-          Ansi.LineEnd);
-    ResendPacket();
-    return true;
-  }
-  switch (AskAboutOfferedPacket()) {
-    case 'S':
-      ResendPacket();
-      return false;
-    case 'N':
-      Downloads.PacketSuffix = Downloads.PacketSuffix % SuffixCount + 1;
-      return true;
-    default:
-      return false;
-  }
-}
 
 void DeleteOldPackets() {
   std::vector<std::string> names;
@@ -140,10 +116,7 @@ void AddCompanionFiles() {
 }
 
 void StartBuild() {
-  if (!Downloads.CloserAdded) {
-    AddWorkFileCloser(CloseDownloadFiles);
-    Downloads.CloserAdded = true;
-  }
+  AddWorkFileCloser(CloseDownloadFiles);
   SetNodeStatus("MAKING QWK");
   Build.LimitShown = false;
   Session.PacketOffered = false;
@@ -164,25 +137,31 @@ std::string PacketFileName() {
   return Config.BbsId + ".QW" + SuffixLetters[suffix - 1];
 }
 
-bool PacketFull() {
-  bool full = OpenPacket.MessageBlocks / 8 >= Build.SizeLimitKb ||
-              Build.PacketMessageCount >= Settings.MaxPerPacket;
-  if (full && !Build.LimitShown) {
-    Print(Ansi.Bold + Ansi.Red + "-> Maximum packet size reached" + Ansi.Reset + Ansi.LineEnd);
-    Build.LimitShown = true;
+PacketChoice ChoosePacket() {
+  LogLine("D)ownload");
+  if (!Session.PacketOffered) {
+    Downloads.PacketSuffix = 1;
+    return PacketChoice::BuildNew;
   }
-  return full;
-}
-
-void CloseDownloadFiles() {
-  EndTextScan(Build.Text);
-  CloseHeaders(Build.Headers);
-  ClosePacketFiles();
+  Downloads.TaggedFilesPending = false;
+  if (!Downloads.LastSendSucceeded) {
+    Print(Ansi.LineEnd + Ansi.Bold + Ansi.Red +
+          "The first download attempt was unsuccessful.  Prepare to receieve packet." + Ansi.Reset +
+          Ansi.LineEnd);
+    return PacketChoice::ResendThenBuild;
+  }
+  switch (AskAboutOfferedPacket()) {
+    case 'S':
+      return PacketChoice::ResendOnly;
+    case 'N':
+      Downloads.PacketSuffix = Downloads.PacketSuffix % SuffixCount + 1;
+      return PacketChoice::BuildNew;
+    default:
+      return PacketChoice::Nothing;
+  }
 }
 
 bool BuildPacket() {
-  LogLine("D)ownload");
-  if (!DecideToBuild()) return false;
   StartBuild();
   StartMessagesFile();
   StartPersonalIndex();
@@ -200,8 +179,4 @@ bool BuildPacket() {
   if (!AcceptEmptyPacket()) return false;
   AddCompanionFiles();
   return true;
-}
-
-void Download() {
-  if (BuildPacket()) FinishPacket();
 }

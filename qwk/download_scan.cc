@@ -4,13 +4,13 @@
 #include "common/text.h"
 #include "msgbase/header_file.h"
 #include "msgbase/message_text.h"
-#include "qwk/download.h"
 #include "qwk/messages_file.h"
+#include "qwk/packet_build.h"
 #include "qwk/want_message.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
-#include "session/leave.h"
 #include "session/log.h"
+#include "session/work_folder.h"
 #include "store/user_settings.h"
 #include "terminal/terminal.h"
 
@@ -50,9 +50,7 @@ const char* FlagText(ScanFlag flag) {
 }
 
 void AbortBuild() {
-  EndTextScan(Build.Text);
-  CloseHeaders(Build.Headers);
-  ClosePacketFiles();
+  CloseDownloadFiles();
   CleanWorkDirectory();
   Print(Ansi.Bold + Ansi.Red + "Download procedure aborted by user." + Ansi.Reset + Ansi.LineEnd);
 }

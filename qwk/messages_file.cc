@@ -15,6 +15,10 @@
 
 PacketFiles OpenPacket;
 
+namespace {
+[[maybe_unused]] const bool OpenPacketReset = AddRecordReset([] { OpenPacket = PacketFiles{}; });
+}  // namespace
+
 const char BannerText[] =
     "Produced by Qmail...Copyright (c) 1987 by Sparkware.  All Rights Reserved"
     "       Above for Compatibility with Qmail";

@@ -11,6 +11,10 @@
 CompanionState CompanionFlags;
 
 namespace {
+[[maybe_unused]] const bool CompanionFlagsReset = AddRecordReset([] { CompanionFlags = CompanionState{}; });
+}  // namespace
+
+namespace {
 
 struct ScreenFile {
   const std::string& Source;

@@ -10,11 +10,18 @@
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/host_files.h"
-#include "terminal/terminal.h"
 
 DoorConfig Config;
 std::array<ConferenceEntry, ConferenceCount> Conferences;
 CurrentConferenceFlags ConferenceHere;
+
+namespace {
+[[maybe_unused]] const bool ConfigReset = AddRecordReset([] {
+  Config = DoorConfig{};
+  ClearConferenceTable();
+  ConferenceHere = CurrentConferenceFlags{};
+});
+}  // namespace
 
 namespace {
 
@@ -154,8 +161,7 @@ void ApplyConferenceLine(const std::string& line) {
   }
 
   if (!entry.BoardFolder.empty()) {
-    Print("\r\n\r\n" + Ansi.Bold + Ansi.Yellow + "Special person: " + Ansi.Cyan + "(" + IntToText(n) +
-          ") " + entry.NetworkId + "/" + entry.BoardFolder + Ansi.Yellow + " ...");
+    Config.SpecialPersonConferences.push_back(n);
     entry.AccessLevel = Session.UserLevel;
   } else {
     entry.AccessLevel = line[LevelColumn];
@@ -278,10 +284,6 @@ void BuildNetmailRouting() {
     for (int& route : Config.NetmailRouting) {
       if (route == NoConference) route = Config.NetmailRouting[defaultNet - 1];
     }
-  }
-  if (Config.NetStatus) {
-    Print("\r\n" + Ansi.Bold + Ansi.Red + "Net status authorities acknowledged: " + Config.NetStatusIds +
-          (HasDoorOption('I') ? "  (Private included)" : "") + "\r\n");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int ConferenceCount = 510;  // conference numbers 0..509
 constexpr int NetworkCount = 10;      // networks that fit into NetworkIds
@@ -64,6 +65,7 @@ struct DoorConfig {
   std::array<int, NetworkCount> NetmailRouting{};  // conference per network, or NoConference
   int MainConference = NoConference;  // conference on the host's main board (MP)
   int SysopConference = NoConference; // conference on the host's sysop board (SM)
+  std::vector<int> SpecialPersonConferences;  // lines naming the caller's own board, in file order
   // The outside programs, full DOS paths or "".
   std::string ArjPath, PkzipPath, PkunzipPath, ProtocolPath, HsLinkPath, LhaPath;
 };
@@ -89,10 +91,11 @@ extern CurrentConferenceFlags ConferenceHere;
 void ClearConferenceTable();
 
 // Reads NORDA.CNF, scales the limits, checks the main and sysop boards and
-// finds the outside programs. Fatal on every fault.
+// finds the outside programs. Fatal on every fault. The special-person lines
+// for this caller are noted in SpecialPersonConferences for start-up to show.
 void LoadDoorConfig();
 
-// Builds NetmailRouting and acknowledges the caller's net status.
+// Builds NetmailRouting (start-up then acknowledges the caller's net status).
 void BuildNetmailRouting();
 
 // Sets ConferenceHere from conference n's flags.

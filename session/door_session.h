@@ -1,7 +1,8 @@
 // The session-wide records filled at start-up and living for the whole run:
-// DoorSession (line, caller, time, options, folders) and HostPaths (the
-// host's folders from GTPATH and GT.CNF). One instance of each, below,
-// because every subsystem reads them and the door has one caller at a time.
+// DoorSession (line, caller, time, options, folders), HostPaths (the host's
+// folders from GTPATH and GT.CNF) and ClockState (the clock texts). One
+// instance of each, below, because every subsystem reads them and the door
+// has one caller at a time; and the one reset of every floor's records.
 #pragma once
 
 #include <cstdint>
@@ -86,11 +87,28 @@ struct HostPaths {
   std::string HomeDir;           // LineDir when set, else GtPath: the control files
 };
 
+// The clock texts and the status refresh minute, kept by WatchLine; the log
+// stamps its lines with them.
+struct ClockState {
+  std::string ClockText;       // " 9:05", "12:30"
+  std::string DateText;        // " 1-05-92"
+  int LastRefreshMinute = -1;  // minute of day 0..1439 of the last refresh; -1 forces one
+};
+
 extern DoorSession Session;
 extern HostPaths Host;
+extern ClockState Clock;
 
 // True when the door option letter (upper case) was given.
 bool HasDoorOption(char letter);
 
-// Clears both records to their state before start-up (for tests).
+// Puts every session-wide record of every floor back to its state before
+// start-up (for tests and benchmarks): the records above, and each one
+// registered with AddRecordReset.
 void ResetSessionRecords();
+
+// Registers how a record returns to its start-up state. Each floor calls
+// it once, from the file that defines the record, while the program starts
+// (so a record that is linked in is always reset); returns true for that
+// one-line use.
+bool AddRecordReset(void (*reset)());

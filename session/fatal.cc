@@ -4,26 +4,18 @@
 #include "common/text.h"
 #include "platform/dos/dos.h"
 #include "session/door_session.h"
-#include "session/leave.h"
-#include "session/leave_step.h"
 #include "session/log.h"
-#include "terminal/terminal.h"
 
 namespace {
 
 struct FatalState {
   bool Active = false;  // a fatal error is being shown
+  FatalHandler Handler;
 };
 FatalState Fatal;
 
-void ShowFatalText(const std::string& message) {
-  if (!HasDoorOption('Q')) Print("\a\a\a");
-  // Sent to every caller, with or without ANSI.
-  Print("\x1b[1;37;41m\r\n");
-  Print(Ansi.ClearLine + "\r\n");
-  Print(Ansi.ClearLine + "  " + message + "\r\n");
-  Print(Ansi.ClearLine + Ansi.Reset + "\r\n");
-}
+// The handler stays installed: it belongs to the program, not to a session.
+[[maybe_unused]] const bool FatalStateReset = AddRecordReset([] { Fatal.Active = false; });
 
 }  // namespace
 
@@ -33,13 +25,11 @@ void FatalError(const std::string& text) {
   // shown too, but the log is not tried again.
   bool nested = Fatal.Active;
   Fatal.Active = true;
-  ShowFatalText(message);
+  if (Fatal.Handler.ShowText != nullptr) Fatal.Handler.ShowText(message);
   if (!nested) LogLine(message);
   Fatal.Active = false;
-  // Already on the way out: the step of leaving that failed is abandoned
-  // and leaving goes on with the next one.
-  if (LeavingDoor()) throw LeaveStepAborted{};
-  LeaveDoor("Q");
+  if (Fatal.Handler.EndDoor != nullptr) Fatal.Handler.EndDoor();
+  DosEndProgram(1);
 }
 
 void CheckIo() {
@@ -49,3 +39,5 @@ void CheckIo() {
 }
 
 void NoteFileName(const std::string& fullName) { Session.LastFileName = CutText(fullName, 79); }
+
+void InstallFatalHandler(const FatalHandler& handler) { Fatal.Handler = handler; }

@@ -12,3 +12,14 @@ void CheckIo();
 
 // Remembers the full DOS name of a file about to be opened, for CheckIo.
 void NoteFileName(const std::string& fullName);
+
+// The top floor's part of the fatal path, installed once at start-up: the
+// text goes to both sides of the line before it is logged, and the door
+// ends through its leaving (which needs every floor). FatalError runs
+// ShowText, logs, then EndDoor; with nothing installed it only logs and
+// ends the program with exit code 1.
+struct FatalHandler {
+  void (*ShowText)(const std::string& message) = nullptr;
+  void (*EndDoor)() = nullptr;  // never returns
+};
+void InstallFatalHandler(const FatalHandler& handler);

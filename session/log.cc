@@ -5,9 +5,9 @@
 
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "platform/video/video.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
-#include "terminal/terminal.h"
 
 namespace {
 
@@ -17,6 +17,8 @@ struct ActivityLogState {
   bool Opened = false;      // opened once in this session (it may be reopened)
 };
 ActivityLogState ActivityLog;
+
+[[maybe_unused]] const bool ActivityLogReset = AddRecordReset(ResetActivityLog);
 
 std::string ActivityLogName() {
   if (HasDoorOption('P')) return Host.LogDir + "\\GT.LOG";
@@ -53,8 +55,13 @@ void LogLine(const std::string& text) {
   if (HasDoorOption('O')) return;
   if (!DosIsOpen(ActivityLog.File) && !OpenActivityLog()) return;
   if (DosWriteLine(ActivityLog.File, CutText(LogLineText(text), 255)) != DosOk) {
-    ShowLocal("warning: unable to log error message to disk\r\n");
+    ShowLocalNote("warning: unable to log error message to disk\r\n");
   }
+}
+
+void ShowLocalNote(const std::string& text) {
+  ConsoleWriteText(text);
+  VideoFlush();
 }
 
 std::string HostLogStamp() { return Clock.DateText.substr(0, 5) + " " + Clock.ClockText.substr(0, 5); }

@@ -2,10 +2,16 @@
 // and the node's record in PID_FILE.BBS.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 // Appends a line to the activity log; nothing with option O.
 void LogLine(const std::string& text);
+
+// Text for the sysop on the local screen only, in the colour in force (no
+// ANSI): trouble the caller is not told about.
+void ShowLocalNote(const std::string& text);
 
 // The stamp that starts the door's lines in the host's GT.LOG: month-day,
 // a blank, hours and minutes ("12-15  9:05").
@@ -28,3 +34,7 @@ void SetNodeStatus(const std::string& status);
 // the door. LeaveDoor: writes the saved copy back.
 void MarkNodeRunningDoor();
 void RestoreNodeRecord();
+
+// Start-up, once the caller's USER.CTL record is found: its bytes 156..165,
+// which SetNodeStatus copies into the PID record.
+void SetNodeCallerBytes(const std::array<uint8_t, 10>& bytes);

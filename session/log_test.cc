@@ -4,7 +4,6 @@
 #include "session/door_session.h"
 #include "session/log.h"
 #include "session/session_test_support.h"
-#include "terminal/terminal.h"
 
 using LogTest = DoorFolderTest;
 

@@ -23,7 +23,6 @@
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/log.h"
-#include "store/user_record.h"
 
 namespace {
 
@@ -43,12 +42,16 @@ static_assert(Blank4 + Blank4Width == PidRecordSize);
 }  // namespace PidLayout
 
 using PidRecord = std::array<uint8_t, PidRecordSize>;
+constexpr size_t NodeWidthBytes = PidLayout::NodeWidth;
 
 struct NodeRecordState {
   PidRecord Saved{};   // the record as the BBS left it
   bool HaveSaved = false;
+  std::array<uint8_t, NodeWidthBytes> CallerBytes{};  // the caller's USER.CTL bytes 156..165
 };
 NodeRecordState NodeRecord;
+
+[[maybe_unused]] const bool NodeRecordReset = AddRecordReset([] { NodeRecord = NodeRecordState{}; });
 
 std::string PidFileName() { return Host.HomeDir + "\\PID_FILE.BBS"; }
 
@@ -101,11 +104,13 @@ void SetNodeStatus(const std::string& status) {
     using namespace PidLayout;
     PutFixedText(record.data(), Activity, ActivityWidth, "NORDA: " + status);
     PutFixedText(record.data(), Caller, CallerWidth, Session.UserName);
-    std::copy(User.NodeBytes.begin(), User.NodeBytes.end(), record.begin() + Node);
+    std::copy(NodeRecord.CallerBytes.begin(), NodeRecord.CallerBytes.end(), record.begin() + Node);
     WriteNodeRecord(file, record);
   }
   DosClose(file);
 }
+
+void SetNodeCallerBytes(const std::array<uint8_t, 10>& bytes) { NodeRecord.CallerBytes = bytes; }
 
 void RestoreNodeRecord() {
   if (!Session.MultiLine || !NodeRecord.HaveSaved) return;

@@ -7,10 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "session/door_config.h"
 #include "session/door_session.h"
-#include "session/leave.h"
-#include "session/log.h"
 
 namespace fs = std::filesystem;
 
@@ -19,11 +16,8 @@ void DoorFolderTest::SetUp() {
   Root = mkdtemp(pattern.data());
   fs::create_directories(Root + "/GT");
   setenv("NORDA_DRIVE_C", Root.c_str(), 1);
-  ResetActivityLog();
-  ResetLeaveState();
   DosResetMachine();
   ResetSessionRecords();
-  ClearConferenceTable();
   Host.GtPath = Host.LogDir = Host.HomeDir = Host.DisplayDir = "C:\\GT";
   Session.DoorOptions = "";
 }

@@ -129,14 +129,6 @@ TEST(UserRecord, DecodesFieldsAndKeepsForeignBytes) {
   EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + UserRecordSize), std::vector<uint8_t>(out, out + UserRecordSize));
 }
 
-TEST(ControlFileName, NamesEachKind) {
-  EXPECT_EQ(ControlFileName("C:\\GT", UserCtlFile), "C:\\GT\\USER.CTL");
-  EXPECT_EQ(ControlFileName("C:\\B", MessageCtlFile), "C:\\B\\MESSAGE.CTL");
-  EXPECT_EQ(ControlFileName("C:\\B", UserMsgIdxFile), "C:\\B\\USER_MSG.IDX");
-  EXPECT_EQ(ControlFileName("C:\\GT", FilesIdxFile), "C:\\GT\\FILES.IDX");
-  EXPECT_EQ(ControlFileName("C:\\GT", 9), "C:\\GT");
-}
-
 using FindUserTest = DoorFolderTest;
 
 TEST_F(FindUserTest, SlotPastTheEndOfUserCtlNamesUserCtl) {

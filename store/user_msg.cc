@@ -6,7 +6,7 @@
 
 #include "common/le_fields.h"
 #include "common/text.h"
-#include "msgbase/board_limits.h"
+#include "session/control_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -14,7 +14,11 @@
 #include "store/hash_index.h"
 #include "terminal/terminal.h"
 
-UserMsgSearch LastUserMsgSearch;
+UserMsgState UserMsgs;
+
+namespace {
+[[maybe_unused]] const bool UserMsgsReset = AddRecordReset([] { UserMsgs = UserMsgState{}; });
+}  // namespace
 
 namespace {
 
@@ -79,7 +83,7 @@ void OpenOrCreateUserMsgIndex(const ConferenceEntry& entry, DosFile& index) {
 void LoadMembership(int n, DosFile& index) {
   ConferenceEntry& entry = Conferences[n];
   IndexSlot slot;
-  DecodeIndexSlot(LastUserMsgSearch.SlotBytes, slot);
+  DecodeIndexSlot(UserMsgs.LastSearch.SlotBytes, slot);
   std::string userName = ControlFileName(entry.BoardFolder, UserMsgCtlFile);
   DosFile users;
   SetShareRetry(UserMsgCtlFile);
@@ -128,36 +132,9 @@ void EncodeUserMsgRecord(const UserMsgRecord& record, uint8_t* bytes) {
   PutU8(bytes, PendingOffset, record.Pending);
 }
 
-std::string ControlFileName(const std::string& folder, int kind) {
-  switch (kind) {
-    case UserCtlFile: return folder + "\\USER.CTL";
-    case MessageCtlFile: return folder + "\\MESSAGE.CTL";
-    case UserMsgCtlFile: return folder + "\\USER_MSG.CTL";
-    case UserMsgIdxFile: return folder + "\\USER_MSG.IDX";
-    case UserIdxFile: return folder + "\\USER.IDX";
-    case FilesCtlFile: return folder + "\\FILES.CTL";
-    case FilesIdxFile: return folder + "\\FILES.IDX";
-    default: return folder;
-  }
-}
-
-void SetShareRetry(int) {
-  if (!Session.MultiLine) return;
-  int result = DosSetShareRetry(25, 2);
-  if (result != DosOk) ShowLocal("Retry [" + IntToText(result) + "]");
-}
-
-void OpenControlFile(DosFile& file, const std::string& folder, int kind, uint32_t recordSize) {
-  std::string name = ControlFileName(folder, kind);
-  SetShareRetry(kind);
-  NoteFileName(DosFullPath(name));
-  DosOpenRecords(file, name, recordSize);
-  CheckIo();
-}
-
 bool FindUserMsg(DosFile& index) {
   SetShareRetry(UserMsgIdxFile);
-  LastUserMsgSearch = UserMsgSearch{};
+  UserMsgs.LastSearch = UserMsgSearch{};
   uint32_t records = 0;
   DosRecordCount(index, records);
   CheckIo();
@@ -170,26 +147,21 @@ bool FindUserMsg(DosFile& index) {
     if (!goOn) break;
     if (!NextProbe(walk)) return false;  // a full index: not found, no slot
   }
-  LastUserMsgSearch.HasSlot = true;
-  LastUserMsgSearch.Slot = walk.Slot;
-  EncodeIndexSlot(slot, LastUserMsgSearch.SlotBytes);
-  LastUserMsgSearch.Found = slot.Hash == Session.NameHash && slot.Gone == 0;
-  return LastUserMsgSearch.Found;
+  UserMsgs.LastSearch.HasSlot = true;
+  UserMsgs.LastSearch.Slot = walk.Slot;
+  EncodeIndexSlot(slot, UserMsgs.LastSearch.SlotBytes);
+  UserMsgs.LastSearch.Found = slot.Hash == Session.NameHash && slot.Gone == 0;
+  return UserMsgs.LastSearch.Found;
 }
 
-void LoadConferenceState() {
-  for (int n = 0; n < ConferenceCount; ++n) {
-    ConferenceEntry& entry = Conferences[n];
-    if (entry.ConferenceName.empty()) continue;
-    ReadBoardLimits(n);
-    ShowSpinner();
-    entry.UserMsgRecordNo = 0;
-    entry.LastRead = 0;
-    DosFile index;
-    OpenOrCreateUserMsgIndex(entry, index);
-    if (FindUserMsg(index)) LoadMembership(n, index);
-    DosClose(index);
-  }
+void LoadCallerMembership(int n) {
+  ConferenceEntry& entry = Conferences[n];
+  entry.UserMsgRecordNo = 0;
+  entry.LastRead = 0;
+  DosFile index;
+  OpenOrCreateUserMsgIndex(entry, index);
+  if (FindUserMsg(index)) LoadMembership(n, index);
+  DosClose(index);
 }
 
 void SetLastRead(int conference, uint16_t number) {

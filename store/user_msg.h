@@ -34,25 +34,6 @@ struct UserMsgRecord {
 void DecodeUserMsgRecord(const uint8_t* bytes, UserMsgRecord& record);
 void EncodeUserMsgRecord(const UserMsgRecord& record, uint8_t* bytes);
 
-// Kinds of ControlFileName.
-constexpr int UserCtlFile = 1;
-constexpr int MessageCtlFile = 2;
-constexpr int UserMsgCtlFile = 3;
-constexpr int UserMsgIdxFile = 4;
-constexpr int UserIdxFile = 5;
-constexpr int FilesCtlFile = 6;
-constexpr int FilesIdxFile = 7;
-
-// folder + "\USER.CTL" etc.; the folder alone for another kind.
-std::string ControlFileName(const std::string& folder, int kind);
-
-// In a multi-line installation, raises the DOS sharing retry count.
-void SetShareRetry(int kind);
-
-// Opens the control file of a kind in a folder as a record file, with the
-// sharing retry and its full name noted for CheckIo; fatal when it fails.
-void OpenControlFile(DosFile& file, const std::string& folder, int kind, uint32_t recordSize);
-
 // Result of FindUserMsg: the final slot of the search and its entry.
 struct UserMsgSearch {
   bool Found = false;
@@ -60,13 +41,19 @@ struct UserMsgSearch {
   uint16_t Slot = 0;
   uint8_t SlotBytes[6] = {};
 };
-extern UserMsgSearch LastUserMsgSearch;
+// The store's own state between calls.
+struct UserMsgState {
+  UserMsgSearch LastSearch;  // of the last FindUserMsg
+};
+extern UserMsgState UserMsgs;
 
 // Searches the board's open USER_MSG.IDX for the caller's NameHash.
 bool FindUserMsg(DosFile& index);
 
-// Start-up: board limits and the caller's state in every conference.
-void LoadConferenceState();
+// Start-up, for each configured conference n once its board limits are
+// read: the caller's membership and last-read number from the board's
+// USER_MSG files (created when missing, with a "creating" line).
+void LoadCallerMembership(int n);
 
 // Writes the last-read number into the caller's UserMsgRecord of conference n.
 void SetLastRead(int conference, uint16_t number);

@@ -11,9 +11,13 @@
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "store/hash_index.h"
-#include "store/user_msg.h"
+#include "session/control_file.h"
 
 UserRecord User;
+
+namespace {
+[[maybe_unused]] const bool UserReset = AddRecordReset([] { User = UserRecord{}; });
+}  // namespace
 
 void DecodeUserRecord(const uint8_t* bytes, UserRecord& record) {
   using namespace UserLayout;

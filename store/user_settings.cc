@@ -9,9 +9,12 @@
 #include "platform/dos/dos.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
-#include "terminal/terminal.h"
 
 UserSettings Settings;
+
+namespace {
+[[maybe_unused]] const bool SettingsReset = AddRecordReset([] { Settings = UserSettings{}; });
+}  // namespace
 
 namespace {
 

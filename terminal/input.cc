@@ -12,7 +12,6 @@
 #include "terminal/terminal.h"
 
 InputState Input;
-ClockState Clock;
 InputHookTable InputHooks;
 
 namespace {
@@ -208,9 +207,12 @@ void WatchLine() {
 
 void ResetTerminalState() {
   Input = InputState{};
-  Clock = ClockState{};
   LocalScreen = LocalScreenState{};
   InputHooks = InputHookTable{};
   Ansi = AnsiCodeTable{};
   SharedPrompts = SharedPromptTexts{};
+}
+
+namespace {
+[[maybe_unused]] const bool TerminalRecordsReset = AddRecordReset(ResetTerminalState);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "session/door_session.h"  // ClockState, kept by WatchLine
+
 // ---------------------------------------------------------------- AnsiCodes
 
 // The shared escape strings. The colour entries are emptied once at start-up
@@ -122,14 +124,6 @@ void MorePrompt();
 // Shows ContinuePrompt and reads a line whose answer is not looked at.
 void WaitForReturn();
 
-// The clock texts and the status refresh minute, kept by WatchLine.
-struct ClockState {
-  std::string ClockText;       // " 9:05", "12:30"
-  std::string DateText;        // " 1-05-92"
-  int LastRefreshMinute = -1;  // minute of day 0..1439 of the last refresh; -1 forces one
-};
-extern ClockState Clock;
-
 // Makes the next WatchLine refresh clock, time left and status line.
 void ForceStatusRefresh();
 
@@ -148,7 +142,8 @@ struct InputHookTable {
 };
 extern InputHookTable InputHooks;
 
-// For tests: input, clock and local-screen state as before start-up.
+// For tests: input and local-screen state as before start-up (also one of
+// the resets of ResetSessionRecords).
 void ResetTerminalState();
 
 // ---------------------------------------------------------------- sysop hooks

@@ -23,7 +23,6 @@ class TerminalTest : public ::testing::Test {
     Session.DoorOptions = "OQ";  // no log file, no bells on a fatal error
     Session.LocalMode = true;
     Session.TimeAllowed = 60;
-    ResetTerminalState();
     VideoReset();
     KeyboardUseTestInput();
     SetClock(12, 0, 0);

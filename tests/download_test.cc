@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "door/startup.h"
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
 #include "qwk/download.h"
@@ -17,9 +18,8 @@
 #include "qwk/messages_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
-#include "session/leave.h"
+#include "session/work_folder.h"
 #include "session/log.h"
-#include "session/startup.h"
 #include "store/user_settings.h"
 #include "terminal/terminal.h"
 #include "tests/program_runner.h"
@@ -129,8 +129,6 @@ class DownloadRun : public ::testing::Test {
   void StartUp(const std::string& options = "", const std::string& caller = "XXD-JOHN",
                const std::string& lastName = "DOE") {
     ResetSessionRecords();
-    ClearConferenceTable();
-    Downloads = DownloadState{};
     CommandLine.Parameters = {options.empty() ? "-" : options, "C:", caller, lastName, "C:\\GT\\QWKOUT"};
     StartDoor();
     ASSERT_EQ(Session.WorkDirectory, "C:\\NORDA1.WRK");
@@ -161,6 +159,10 @@ class DownloadRun : public ::testing::Test {
     EXPECT_EQ(ptr.size(), 2040u);
     return Word(ptr, 4 * conference) | static_cast<uint32_t>(Word(ptr, 4 * conference + 2)) << 16;
   }
+
+  // The command's first two steps: the choice after an earlier packet, and
+  // a build when a new packet is chosen.
+  static bool ChooseNewAndBuild() { return ChoosePacket() == PacketChoice::BuildNew && BuildPacket(); }
 
  private:
   fs::path OldDir;
@@ -434,7 +436,7 @@ TEST_F(DownloadRun, NewPacketAfterASendTakesTheNextSuffix) {
   Session.PacketOffered = true;
   Downloads.LastSendSucceeded = true;
   Input.TypeAhead = "X Q";  // X is asked again; Q ends the command
-  EXPECT_FALSE(BuildPacket());
+  EXPECT_FALSE(ChooseNewAndBuild());
   EXPECT_FALSE(WorkHas("MESSAGES.DAT"));
   struct Case {
     uint8_t from;
@@ -446,7 +448,7 @@ TEST_F(DownloadRun, NewPacketAfterASendTakesTheNextSuffix) {
     Downloads.PacketSuffix = c.from;
     Downloads.TaggedFilesPending = true;
     Input.TypeAhead = "N";
-    ASSERT_TRUE(BuildPacket());
+    ASSERT_TRUE(ChooseNewAndBuild());
     EXPECT_EQ(PacketFileName(), c.name);
     EXPECT_FALSE(Session.PacketOffered);
     EXPECT_TRUE(WorkHas("MESSAGES.DAT"));

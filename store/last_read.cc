@@ -1,5 +1,5 @@
 // SaveLastRead: the prepared pointers become the committed ones.
-#include "menus/last_read.h"
+#include "store/last_read.h"
 
 #include "session/door_config.h"
 #include "store/user_msg.h"

@@ -15,6 +15,3 @@ extern CommandLineRecord CommandLine;
 // state, time bank and greeting. Ends the program only through the fatal
 // path or the two missing-environment messages.
 void StartDoor();
-
-// The swap file name given to the swap preparation: drive + "\NORDA<node>.SWP".
-std::string SwapFileName();

@@ -1,9 +1,7 @@
 // Leaving the door: node record restored, settings marked offline, work
 // folder emptied and removed, host log-off line, farewell, line closed or
 // hung up, and the exit code.
-#include "session/leave.h"
-
-#include <vector>
+#include "door/leave.h"
 
 #include "common/text.h"
 #include "platform/dos/dos.h"
@@ -14,6 +12,7 @@
 #include "session/host_files.h"
 #include "session/leave_step.h"
 #include "session/log.h"
+#include "session/work_folder.h"
 #include "store/user_settings.h"
 #include "terminal/serial/serial.h"
 #include "terminal/local_keys.h"
@@ -23,9 +22,10 @@ namespace {
 
 struct LeaveState {
   bool Leaving = false;
-  std::vector<void (*)()> Closers;  // each subsystem's "close my open files"
 };
 LeaveState Leave;
+
+[[maybe_unused]] const bool LeaveStateReset = AddRecordReset([] { Leave = LeaveState{}; });
 
 // Runs one step of leaving; a fatal error inside it abandons only that step.
 template <typename Step>
@@ -34,16 +34,6 @@ void RunLeaveStep(Step step) {
     step();
   } catch (const LeaveStepAborted&) {
   }
-}
-
-void DeleteMatching(const std::string& pattern) {
-  DosSearch search;
-  std::vector<std::string> names;
-  for (int result = DosFindFirst(pattern, DosAttrArchive | DosAttrReadOnly, search); result == DosOk;
-       result = DosFindNext(search)) {
-    names.push_back(search.Name);
-  }
-  for (const std::string& name : names) DosDeleteFile(name);
 }
 
 // True when the caller typed something or a key waits at the keyboard.
@@ -103,22 +93,9 @@ void WriteLogoffLine() {
 
 }  // namespace
 
-void AddWorkFileCloser(void (*closer)()) { Leave.Closers.push_back(closer); }
-
 bool LeavingDoor() { return Leave.Leaving; }
 
 void ResetLeaveState() { Leave.Leaving = false; }
-
-void CleanWorkDirectory() {
-  for (void (*closer)() : Leave.Closers) closer();
-  static const char* const WorkFiles[] = {"NORDA.LST", "DOOR.ID",  "CONTROL.DAT",  "WELCOME",
-                                          "NEWS",      "GOODBYE",  "NEWFILES.DAT", "NETFLAGS.DAT",
-                                          "MESSAGES.DAT"};
-  for (const char* name : WorkFiles) DosDeleteFile(name);
-  DeleteMatching("*.NDX");
-  DeleteMatching("BLT*.*");
-  for (const char* extension : {".PTR", ".REP", ".MSG"}) DosDeleteFile(Config.BbsId + extension);
-}
 
 void LeaveDoor(const std::string& answer) {
   if (Leave.Leaving) throw LeaveStepAborted{};

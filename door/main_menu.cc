@@ -1,13 +1,13 @@
 // The main menu loop and its dispatch, with the prepack run of one command.
-#include "menus/main_menu.h"
+#include "door/main_menu.h"
 
 #include "common/text.h"
+#include "door/leave.h"
 #include "menus/commands.h"
+#include "menus/download.h"
 #include "menus/reset.h"
-#include "qwk/download.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
-#include "session/leave.h"
 #include "session/log.h"
 #include "terminal/help_viewer.h"
 #include "terminal/terminal.h"
@@ -55,7 +55,9 @@ void Dispatch() {
       break;
     case 'L': ListUsersCommand(); break;
     case 'H': case '?': ShowHelp("$main"); break;
-    case 'D': Download(); break;
+    case 'D':
+      if (Download()) LeaveDoor("G");
+      break;
     case 'U': Upload(); break;
     case 'G': case 'Q': Session.LeaveFlag = true; break;
     case 'V': ShowVersion(); break;

@@ -152,7 +152,7 @@ std::string BuildFolder() {
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return "";
   std::string self(path, size_t(n));
-  for (int up = 0; up < 3; ++up) self = self.substr(0, self.rfind('/'));
+  for (int up = 0; up < 2; ++up) self = self.substr(0, self.rfind('/'));
   return self;
 }
 

@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "door/startup.h"
 #include "external/exec_swap.h"
 #include "external/protocols.h"
 #include "external/run_external.h"
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
+#include "menus/download.h"
 #include "qwk/download.h"
-#include "session/startup.h"
 #include "store/user_settings.h"
 
 namespace fs = std::filesystem;
@@ -124,8 +125,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  double compress = LastCompressSeconds;
-  double copy = LastRunSeconds;
+  double compress = Transfers.LastCompressSeconds;
+  double copy = ChildRun.LastRunSeconds;
   double build = whole - compress - copy;
   std::string packet = root + "/OUT/NORDATST.QWK";
   uintmax_t packetBytes = fs::exists(packet) ? fs::file_size(packet) : 0;

@@ -1,14 +1,16 @@
 // The start-up sequence, in its fixed order of steps.
-#include "session/startup.h"
+#include "door/startup.h"
 
 #include "common/text.h"
+#include "door/fatal_end.h"
+#include "msgbase/board_limits.h"
 #include "platform/dos/dos.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/host_files.h"
-#include "session/leave.h"
 #include "session/log.h"
+#include "session/work_folder.h"
 #include "store/user_msg.h"
 #include "store/user_record.h"
 #include "store/user_settings.h"
@@ -19,6 +21,8 @@
 CommandLineRecord CommandLine;
 
 namespace {
+
+[[maybe_unused]] const bool CommandLineReset = AddRecordReset([] { CommandLine = CommandLineRecord{}; });
 
 constexpr char OptionLetters[] = "5ABCDFGHIKLMNOPQRSTVWXZ";
 
@@ -147,6 +151,37 @@ void MakeWorkDirectory() {
   CleanWorkDirectory();
 }
 
+void FindCaller() {
+  FindUser();
+  SetNodeCallerBytes(User.NodeBytes);
+}
+
+// A line of NORDA.CNF that gave the caller a board of their own.
+void ShowSpecialPersons() {
+  for (int n : Config.SpecialPersonConferences) {
+    const ConferenceEntry& entry = Conferences[n];
+    Print("\r\n\r\n" + Ansi.Bold + Ansi.Yellow + "Special person: " + Ansi.Cyan + "(" + IntToText(n) +
+          ") " + entry.NetworkId + "/" + entry.BoardFolder + Ansi.Yellow + " ...");
+  }
+}
+
+// Each configured board's numbering, then the caller's place in it; the
+// spinner turns once per board, as this may take a while on a large system.
+void LoadConferenceState() {
+  for (int n = 0; n < ConferenceCount; ++n) {
+    if (Conferences[n].ConferenceName.empty()) continue;
+    ReadBoardLimits(n);
+    ShowSpinner();
+    LoadCallerMembership(n);
+  }
+}
+
+void AcknowledgeNetStatus() {
+  if (!Config.NetStatus) return;
+  Print("\r\n" + Ansi.Bold + Ansi.Red + "Net status authorities acknowledged: " + Config.NetStatusIds +
+        (HasDoorOption('I') ? "  (Private included)" : "") + "\r\n");
+}
+
 void GreetCaller() {
   Print(Ansi.Bold + Ansi.Yellow + "  Time left: " + Ansi.Cyan + IntToText(Session.TimeLeft) + " min\r\n");
   if (Session.IsSysop) Print("\r\n" + Ansi.Bold + Ansi.Red + "Sysop authorities acknowledged.\r\n");
@@ -161,6 +196,7 @@ void CapConferenceLimit() {
 }  // namespace
 
 void StartDoor() {
+  InstallDoorFatalHandler();
   DosFileMode = DosModeReadWriteDenyNone;                      // 1
   Session.LeaveFlag = Session.LineOpen = Session.CarrierWatchOff = false;
   ForceStatusRefresh();
@@ -177,23 +213,21 @@ void StartDoor() {
   MarkNodeRunningDoor();
   if (!Session.AnsiCaller) EmptyAnsiColours();                 // 12
   BuildSharedPrompts();
-  FindUser();                                                  // 13
+  FindCaller();                                                  // 13
   ShowBanner();                                                // 14
   LoadSettings();                                              // 15
   ShowCallerInStatus();
   MakeWorkDirectory();                                         // 16
   LoadDoorConfig();                                            // 17
+  ShowSpecialPersons();
   LoadConferenceState();                                       // 18
   ActivateTimeBank();                                          // 19
   GreetCaller();                                               // 20
   BuildNetmailRouting();                                       // 21
+  AcknowledgeNetStatus();
   CapConferenceLimit();                                        // 22
   if (Session.IsNewUser) {                                     // 23
     Print(Ansi.Reset);
     ShowHelp("$newuser");
   }
-}
-
-std::string SwapFileName() {
-  return Session.WorkDirectory.substr(0, 2) + "\\NORDA" + IntToText(Session.Node) + ".SWP";
 }

@@ -1,16 +1,16 @@
-// SendPacket: a good send commits pointers, counters, time bank, the host
-// log lines and the end of the tag list; a failed one commits nothing; the
-// time check refuses before anything runs.
-#include "external/send_packet.h"
-
+// The send of the Download command: a good send commits pointers, counters,
+// time bank, the host log lines and the end of the tag list; a failed one
+// commits nothing; the time check refuses before anything runs; the start
+// and hang-up prompts.
 #include <gtest/gtest.h>
 
 #include "common/le_fields.h"
 #include "external/external_test_fixture.h"
 #include "external/run_external.h"
+#include "external/send_packet.h"
+#include "menus/download.h"
 #include "platform/keyboard/keyboard.h"
 #include "qwk/download.h"
-#include "session/leave_step.h"
 #include "store/user_msg.h"
 #include "store/user_record.h"
 
@@ -47,7 +47,6 @@ class SendTest : public ExternalTest {
     Session.Bank.RatePer100Kb = 10;
     Session.Bank.RatePerFile = 2;
     Session.Bank.DeductionCeiling = 100;
-    Downloads = DownloadState{};
     Downloads.TaggedFilesPending = true;
     Session.PacketOffered = false;
     Settings.Protocol = 'Z';
@@ -67,7 +66,7 @@ class SendTest : public ExternalTest {
 
 TEST_F(SendTest, GoodLocalSendCommitsEverything) {
   Session.LocalMode = true;
-  SendPacket();
+  SendPacketAndFollowUp();
   EXPECT_EQ(ChildLog(), "COMMAND.COM /c copy NORDA.QWK C:\\DL\n");
   EXPECT_EQ(ReadHost("c/DL/NORDA.QWK"), std::string(5000, 'q'));
   EXPECT_EQ(ReadHost("c/NORDA1.WRK/NORDA.LST"),
@@ -103,7 +102,7 @@ TEST_F(SendTest, FailedTransferCommitsNothing) {
   Session.ConnectSpeedText = "14400";
   Session.HandshakeWord = "bo";
   std::string tags = ReadHost("c/GT/GT_TAG.LST");
-  SendPacket();
+  SendPacketAndFollowUp();
   EXPECT_EQ(ChildLog(), "DSZ.COM port 1 sp 38400 es 0 14400 ha bo sz @C:NORDA.LST\n");
   EXPECT_NE(ScreenText().find("Child Process Exits with Errorlevel 128"), std::string::npos);
   EXPECT_FALSE(Downloads.LastSendSucceeded);
@@ -132,7 +131,7 @@ TEST_F(SendTest, TimeLeftMustCoverTheEstimate) {
     Session.TimeAllowed = Session.TimeLeft = c.TimeLeft;
     Session.PacketOffered = false;
     Input.TypeAhead = "GO";
-    SendPacket();
+    SendPacketAndFollowUp();
     EXPECT_EQ(ChildLog().empty(), !c.Sent);
     EXPECT_TRUE(Session.PacketOffered);
     std::string screen = ScreenText();
@@ -165,22 +164,12 @@ TEST_F(SendTest, StartPromptAndHangupKeys) {
     Session.PacketOffered = false;
     KeyboardUseTestInput();
     KeyboardPushBytes(c.Keys);
-    bool left = false;
-    try {
-      SendPacket();
-    } catch (const DosProgramEnd&) {
-      left = true;
-    } catch (const LeaveStepAborted&) {
-      left = true;
-    }
+    // A hang-up is the main menu's to do: the send hands it back.
+    bool left = SendPacketAndFollowUp();
     EXPECT_EQ(ChildLog().empty(), !c.Sent);
     // ESC leaves PacketOffered as it was; a hang-up leaves before it is set.
     EXPECT_EQ(Session.PacketOffered, c.Sent && !c.HungUp);
     EXPECT_EQ(left, c.HungUp);
-    if (left) {  // the program's end released the swap medium
-      ResetExecSwap();
-      ASSERT_TRUE(PrepareSwap(DoorHeapTop(), "C:\\NORDA1.SWP"));
-    }
   }
   KeyboardReadStdin();
 }
@@ -194,7 +183,7 @@ TEST_F(SendTest, HsLinkSendsTheListAndMayTakeAReply) {
   Config.HsLinkPath = "C:\\BIN\\HSLINK.EXE";
   WriteChild("c/BIN/HSLINK.EXE", "[ -e NORDA.REP ] && exit 9\necho reply > NORDA.REP\nexit 0\n");
   WriteHost("c/NORDA1.WRK/NORDA.REP", "left from before");
-  SendPacket();
+  SendPacketAndFollowUp();
   EXPECT_EQ(ChildLog(), "HSLINK.EXE -p2 -b38400 -e14400 -uC:\\NORDA1.WRK @C:NORDA.LST\n");
   EXPECT_NE(ScreenText().find("Permission granted to receieve simultaneously: NORDA.REP"),
             std::string::npos);

@@ -3,8 +3,8 @@
 
 #include <filesystem>
 
+#include "door/leave.h"
 #include "session/door_session.h"
-#include "session/leave.h"
 #include "session/session_test_support.h"
 #include "store/user_settings.h"
 

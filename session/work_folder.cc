@@ -1,0 +1,41 @@
+// Cleaning the work folder.
+#include "session/work_folder.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/dos/dos.h"
+#include "session/door_config.h"
+
+namespace {
+
+// The closers are the program's, not a session's: they outlive every reset.
+std::vector<void (*)()> WorkFileClosers;
+
+}  // namespace
+
+void AddWorkFileCloser(void (*closer)()) {
+  if (std::find(WorkFileClosers.begin(), WorkFileClosers.end(), closer) != WorkFileClosers.end()) return;
+  WorkFileClosers.push_back(closer);
+}
+
+void DeleteMatching(const std::string& pattern) {
+  DosSearch search;
+  std::vector<std::string> names;
+  for (int result = DosFindFirst(pattern, DosAttrArchive | DosAttrReadOnly, search); result == DosOk;
+       result = DosFindNext(search)) {
+    names.push_back(search.Name);
+  }
+  for (const std::string& name : names) DosDeleteFile(name);
+}
+
+void CleanWorkDirectory() {
+  for (void (*closer)() : WorkFileClosers) closer();
+  static const char* const WorkFiles[] = {"NORDA.LST", "DOOR.ID",  "CONTROL.DAT",  "WELCOME",
+                                          "NEWS",      "GOODBYE",  "NEWFILES.DAT", "NETFLAGS.DAT",
+                                          "MESSAGES.DAT"};
+  for (const char* name : WorkFiles) DosDeleteFile(name);
+  DeleteMatching("*.NDX");
+  DeleteMatching("BLT*.*");
+  for (const char* extension : {".PTR", ".REP", ".MSG"}) DosDeleteFile(Config.BbsId + extension);
+}

@@ -1,0 +1,18 @@
+// The work folder's files: each subsystem's closer of the files it may hold
+// there, and the cleaning that start-up, a packet build and leaving share.
+#pragma once
+
+#include <string>
+
+// Closes the files the door may hold for the work folder or a board and
+// deletes the packet's working files; all errors are ignored.
+void CleanWorkDirectory();
+
+// Registers a procedure that closes a subsystem's open files; called by
+// CleanWorkDirectory (the packet writer, the message base and the stores
+// register theirs). A closer registered before is not added again.
+void AddWorkFileCloser(void (*closer)());
+
+// Deletes the files of the current folder that match the DOS pattern
+// (archive and read-only files too); errors are ignored.
+void DeleteMatching(const std::string& pattern);
