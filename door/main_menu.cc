@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "door/leave.h"
 #include "menus/commands.h"
+#include "menus/config_editor.h"
 #include "menus/download.h"
 #include "menus/reset.h"
 #include "session/door_config.h"
@@ -47,7 +48,7 @@ void Upload() {
 
 void Dispatch() {
   switch (AnswerFirst()) {
-    case 'C': ConfigCommand(); break;
+    case 'C': ConfigEditor(); break;
     case 'S': SelectCommand(); break;
     case 'R':
       if (Input.Answer.size() > 1 && Input.Answer[1] == 'Z') UploadCommand(true);
