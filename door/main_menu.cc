@@ -6,6 +6,7 @@
 #include "menus/commands.h"
 #include "menus/config_editor.h"
 #include "menus/download.h"
+#include "menus/list_users.h"
 #include "menus/reset.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
@@ -54,7 +55,7 @@ void Dispatch() {
       if (Input.Answer.size() > 1 && Input.Answer[1] == 'Z') UploadCommand(true);
       else ResetPointers();
       break;
-    case 'L': ListUsersCommand(); break;
+    case 'L': ListUsers(); break;
     case 'H': case '?': ShowHelp("$main"); break;
     case 'D':
       if (Download()) LeaveDoor("G");

@@ -3,6 +3,5 @@
 #pragma once
 
 void SelectCommand();
-void ListUsersCommand();
 // Receives (when asked) and posts a reply packet.
 void UploadCommand(bool receive);

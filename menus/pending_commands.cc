@@ -2,5 +2,4 @@
 #include "menus/commands.h"
 
 void SelectCommand() {}
-void ListUsersCommand() {}
 void UploadCommand(bool) {}
