@@ -8,6 +8,7 @@
 #include "menus/download.h"
 #include "menus/list_users.h"
 #include "menus/reset.h"
+#include "menus/sysop_shell.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/log.h"
@@ -70,6 +71,7 @@ void Dispatch() {
 }  // namespace
 
 void MainMenu() {
+  InstallSysopShell();
   while (!Session.LeaveFlag) {
     SetNodeStatus("MAIN MENU");
     Print("\r\n");

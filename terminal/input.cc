@@ -13,6 +13,7 @@
 
 InputState Input;
 InputHookTable InputHooks;
+SysopKeyTable SysopKeys;
 
 namespace {
 
@@ -53,7 +54,7 @@ uint8_t ReadLocalKey() {
   if (key != 0) return key;
   uint8_t code = ReadKey();
   if (code == ShellKey) {
-    RunSysopShell();
+    if (SysopKeys.Shell != nullptr) SysopKeys.Shell();
     return Blank;
   }
   return code;
