@@ -2,16 +2,12 @@
 // of both sides are echoed to both sides as typed until either side ends
 // the chat with Ctrl-Z or ESC.
 #include "common/text.h"
+#include "terminal/key_codes.h"
 #include "terminal/terminal.h"
 
 namespace {
 
-constexpr uint8_t CtrlC = 0x03;
-constexpr uint8_t CtrlP = 0x10;
-constexpr uint8_t CtrlZ = 0x1A;
-constexpr uint8_t Escape = 0x1B;
-constexpr uint8_t Backspace = 0x08;
-constexpr uint8_t Return = 0x0D;
+using namespace KeyCode;
 
 std::string ChatRule() { return Ansi.Red + RepeatChar(16, static_cast<char>(0xC4)) + Ansi.Reset + "\r\n"; }
 
