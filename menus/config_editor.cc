@@ -126,6 +126,10 @@ char AskLetter(const std::string& letters, void (*showChoices)()) {
   }
 }
 
+// H only when HSLINK was found: a packet sent with it otherwise has no
+// program to run, and the door would end at the caller's next download.
+std::string ProtocolLetters() { return Session.HsLinkAvailable ? "XYBZGH" : "XYBZG"; }
+
 void ShowProtocolChoices() {
   std::string rows = Ansi.LineEnd + Ansi.Reset;
   if (Session.HsLinkAvailable) rows += "[H] HS/Link" + Ansi.LineEnd;
@@ -176,7 +180,7 @@ bool Act(char answer) {
     case 'M': AskCount("Maximum messages per conference", Config.ConferenceLimit, Settings.MaxPerConference); break;
     case 'P': AskCount("Maximum messages per qwk packet", Config.PacketLimit, Settings.MaxPerPacket); break;
     case 'S': AskPacketSize(); break;
-    case 'T': Settings.Protocol = AskLetter("XYBZGH", ShowProtocolChoices); break;
+    case 'T': Settings.Protocol = AskLetter(ProtocolLetters(), ShowProtocolChoices); break;
     case 'C': AskCompression(); break;
     default: break;
   }

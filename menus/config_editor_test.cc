@@ -89,7 +89,7 @@ TEST_F(ConfigEditorTest, TypedAheadAnswersWithTheirBounds) {
       {"", "S 2048", [](UserSettings& s) { s.MaxPacketKb = 2048; }},
       {"", "S K S KK S 99999", [](UserSettings& s) { s.MaxPacketKb = 65535; }},
       {"", "T Q W X", [](UserSettings& s) { s.Protocol = 'X'; }},
-      {"", "T H", [](UserSettings& s) { s.Protocol = 'H'; }},
+      {"", "T H G", [](UserSettings& s) { s.Protocol = 'G'; }},  // no HSLINK: H is asked again
       {"", "C L", [](UserSettings& s) { s.Compression = 'L'; }},
       {"", "C A", [](UserSettings& s) { s.Compression = 'A'; }},
   };
@@ -151,6 +151,9 @@ TEST_F(ConfigEditorTest, ProtocolChoicesFollowHsLinkAndOptionG) {
   EXPECT_EQ(Settings.Protocol, 'G');
   EXPECT_TRUE(Shows("[H] HS/Link"));
   EXPECT_TRUE(Shows("[X] Xmodem   [Y] Ymodem   [B] Ymodem Batch   [Z] Zmodem   [G] Ymodem-G"));
+  Input.TypeAhead = " T H Q";
+  ConfigEditor();
+  EXPECT_EQ(Settings.Protocol, 'H');
 }
 
 }  // namespace

@@ -60,8 +60,10 @@ void ListUsers() {
   uint32_t count = 0;
   DosRecordCount(file, count);
   CheckIo();
-  DosSeekRecord(file, 1);
-  CheckIo();
+  if (count > 1) {
+    DosSeekRecord(file, 1);  // past the header record
+    CheckIo();
+  }
   int lines = HeadLines;
   for (uint32_t recordNo = 1; recordNo < count; ++recordNo) {
     uint8_t bytes[SettingsRecordSize];
