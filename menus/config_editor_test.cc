@@ -157,3 +157,34 @@ TEST_F(ConfigEditorTest, ProtocolChoicesFollowHsLinkAndOptionG) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lines typed only once a prompt waits (the help viewer takes keys typed
+// early as break keys).
+std::vector<std::string> LinesToType;
+void TypeWhenAsked() {
+  if (LinesToType.empty()) throw std::runtime_error("the editor waited for a key");
+  KeyboardPushBytes(LinesToType.front());
+  LinesToType.erase(LinesToType.begin());
+}
+
+TEST_F(ConfigEditorTest, HelpWaitsForReturnUnlessTheCallerDeclinedMore) {
+  std::string section = "$config\r\n";
+  for (int n = 1; n <= 30; ++n) section += "help line " + std::to_string(n) + "\r\n";
+  WriteHost("c/GT/NORDA.HLP", section + "$end\r\n");
+  InputHooks.IdlePass = TypeWhenAsked;
+  // More, then RETURN at the continue prompt, then Q at the screen.
+  Input.TypeAhead = " ?";
+  LinesToType = {"\r", "\r", "q\r"};
+  ConfigEditor();
+  EXPECT_TRUE(LinesToType.empty());
+  // N at the More prompt: no continue prompt, the next line is the screen's.
+  Input.TypeAhead = " H";
+  LinesToType = {"n\r", "q\r"};
+  ConfigEditor();
+  EXPECT_TRUE(LinesToType.empty());
+  EXPECT_FALSE(KeyPressed());
+}
+
+}  // namespace
