@@ -1,7 +1,6 @@
 // The sysop's keys at the local keyboard while a caller is on the line:
 // the chat, the DOS shell, and the same keys sent by the caller.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -9,11 +8,6 @@
 #include "tests/program_runner.h"
 
 namespace {
-
-void TypeLocally(Line& line, const std::string& keys) {
-  ssize_t written = write(line.Keyboard, keys.data(), keys.size());
-  (void)written;
-}
 
 const std::string Version = "NORDA 1.0\r\n";
 
