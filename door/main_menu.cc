@@ -4,8 +4,11 @@
 #include "common/text.h"
 #include "door/leave.h"
 #include "menus/commands.h"
+#include "menus/config_editor.h"
 #include "menus/download.h"
+#include "menus/list_users.h"
 #include "menus/reset.h"
+#include "menus/sysop_shell.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/log.h"
@@ -47,13 +50,13 @@ void Upload() {
 
 void Dispatch() {
   switch (AnswerFirst()) {
-    case 'C': ConfigCommand(); break;
+    case 'C': ConfigEditor(); break;
     case 'S': SelectCommand(); break;
     case 'R':
       if (Input.Answer.size() > 1 && Input.Answer[1] == 'Z') UploadCommand(true);
       else ResetPointers();
       break;
-    case 'L': ListUsersCommand(); break;
+    case 'L': ListUsers(); break;
     case 'H': case '?': ShowHelp("$main"); break;
     case 'D':
       if (Download()) LeaveDoor("G");
@@ -68,6 +71,7 @@ void Dispatch() {
 }  // namespace
 
 void MainMenu() {
+  InstallSysopShell();
   while (!Session.LeaveFlag) {
     SetNodeStatus("MAIN MENU");
     Print("\r\n");

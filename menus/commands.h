@@ -2,8 +2,6 @@
 // command here; a command whose subsystem is not built yet does nothing.
 #pragma once
 
-void ConfigCommand();
 void SelectCommand();
-void ListUsersCommand();
 // Receives (when asked) and posts a reply packet.
 void UploadCommand(bool receive);

@@ -5,5 +5,7 @@
 #include <string>
 
 // Looks the requested name up in FILES.IDX and FILES.CTL and tags the file;
-// prints the outcome.
+// prints the outcome. The request is the control message's subject
+// ("DL:PROGRAM.ZIP", in any case; the name alone is taken as well),
+// upper-cased and otherwise untrimmed.
 void FileRequest(const std::string& request);

@@ -8,19 +8,17 @@
 #include "platform/wait/wait.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
+#include "terminal/key_codes.h"
 #include "terminal/serial/serial.h"
 #include "terminal/terminal.h"
 
 InputState Input;
 InputHookTable InputHooks;
+SysopKeyTable SysopKeys;
 
 namespace {
 
-constexpr uint8_t CtrlP = 0x10;
-constexpr uint8_t Blank = 0x20;
-constexpr uint8_t Backspace = 0x08;
-constexpr uint8_t Return = 0x0D;
-constexpr uint8_t Escape = 0x1B;
+using namespace KeyCode;
 constexpr uint8_t ShellKey = 120;  // second code of Alt-1
 constexpr int MinutesPerDay = 1440;
 
@@ -53,7 +51,7 @@ uint8_t ReadLocalKey() {
   if (key != 0) return key;
   uint8_t code = ReadKey();
   if (code == ShellKey) {
-    RunSysopShell();
+    if (SysopKeys.Shell != nullptr) SysopKeys.Shell();
     return Blank;
   }
   return code;

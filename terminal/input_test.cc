@@ -85,10 +85,11 @@ TEST_F(InputTest, EmptyAnswerAndKeySets) {
 }
 
 TEST_F(InputTest, CtrlPAtTheKeyboardTakesTheLine) {
-  KeyboardPushBytes("ab\x10" "cd\r");
-  InputLine();  // the chat returns at once here
+  KeyboardPushBytes("ab\x10" "cd\r\x1a" "ef\r");
+  InputLine();  // what is typed in the chat is not part of the line
   EXPECT_EQ(Input.Answer, "AB");
-  EXPECT_EQ(GetKey(), 'c');
+  EXPECT_EQ(Input.TypeAhead, "");
+  EXPECT_EQ(GetKey(), 'e');
 }
 
 TEST_F(InputTest, CtrlPFromTheLineIsABlank) {

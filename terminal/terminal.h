@@ -146,8 +146,17 @@ extern InputHookTable InputHooks;
 // the resets of ResetSessionRecords).
 void ResetTerminalState();
 
-// ---------------------------------------------------------------- sysop hooks
+// ---------------------------------------------------------------- sysop keys
 
-// Ctrl-P at the local keyboard during InputLine, and Alt-1 in GetKey.
+// The chat with the caller: InputLine runs it on Ctrl-P from the local
+// keyboard, and ends as if CR had been typed when it returns.
 void ChatMode();
-void RunSysopShell();
+
+// The sysop's DOS shell, run by GetKey on Alt-1 from the local keyboard,
+// after which the key read is a blank. It runs an outside program, which
+// is a floor above this one, so the door installs it before the first
+// prompt; without it Alt-1 only gives the blank.
+struct SysopKeyTable {
+  void (*Shell)() = nullptr;
+};
+extern SysopKeyTable SysopKeys;

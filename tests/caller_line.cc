@@ -83,6 +83,11 @@ void Type(Line& line, const std::string& keys) {
   (void)written;
 }
 
+void TypeLocally(Line& line, const std::string& keys) {
+  ssize_t written = write(line.Keyboard, keys.data(), keys.size());
+  (void)written;
+}
+
 // NORDA.CTL with its header and JOHN DOE's record using the protocol.
 std::string SettingsFileFor(char protocol) {
   std::string file(2 * SettingsRecordSize, '\0');

@@ -34,6 +34,8 @@ bool ReadUntil(Line& line, const std::string& text, size_t from = 0, int seconds
 bool ReadUntilHungUp(Line& line, int seconds = 20);
 
 void Type(Line& line, const std::string& keys);
+// Keys of the sysop at the node's keyboard (the door's standard input).
+void TypeLocally(Line& line, const std::string& keys);
 
 // Runs a program (an lrzsz sender or receiver) with the line as its
 // standard input and output, in the folder; its exit code.
