@@ -10,8 +10,10 @@
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/host_files.h"
+#include "session/leave_step.h"
 #include "session/log.h"
 #include "session/session_test_support.h"
+#include "session/shared_records.h"
 #include "store/user_msg.h"
 #include "store/user_record.h"
 #include "terminal/terminal.h"
@@ -217,6 +219,29 @@ TEST_F(MembershipTest, JoinOfACallerAnotherNodeJoinedChangesNothing) {
   EXPECT_EQ(Index("FIDONET"), index);
   EXPECT_EQ(Users("FIDONET"), users);
   EXPECT_EQ(Log(), log);
+}
+
+TEST_F(MembershipTest, JoinWaitsForTheNewRecordLockOfAnotherDoor) {
+  // Another door is taking a record of VALIDATE's user file: this one gives
+  // up after the sharing retry without writing either file.
+  DosFile other;
+  ASSERT_EQ(DosOpenRecords(other, "C:\\GT\\MSG\\VALIDATE\\USER_MSG.CTL", 16), DosOk);
+  ASSERT_EQ(DosLockRange(other, NewRecordLockOffset, 1), DosOk);
+  gthost::Bytes index = Index("VALIDATE"), users = Users("VALIDATE");
+  bool ended = false;
+  try {
+    Join(8);
+  } catch (const DosProgramEnd&) {
+    ended = true;
+  } catch (const LeaveStepAborted&) {
+    ended = true;
+  }
+  DosClose(other);
+  EXPECT_TRUE(ended);
+  EXPECT_NE(Log().find("fatal error: i/o [33] file [C:\\GT\\MSG\\VALIDATE\\USER_MSG.CTL]"), std::string::npos)
+      << Log();
+  EXPECT_EQ(Index("VALIDATE"), index);
+  EXPECT_EQ(Users("VALIDATE"), users);
 }
 
 }  // namespace
