@@ -31,8 +31,8 @@ std::string At(int row, int column) { return "\x1b[" + std::to_string(row) + ";"
 
 // Conferences 400 to 411, EXTRA01 to EXTRA12 on network XN, two messages
 // each; DN names no network, so XN's netmail goes nowhere.
-SampleHost SelectHost() {
-  SampleHost host = MakeSampleHost(RemoteCaller);
+SampleHost SelectHost(const std::vector<std::string>& options) {
+  SampleHost host = MakeSampleHost(options);
   std::string cnfPath = SamplePath(host, "GT/NORDA.CNF");
   std::string cnf = ReadHostFile(cnfPath);
   cnf.replace(cnf.find("DN=LO"), 5, "DN=ZZ");
@@ -55,8 +55,10 @@ SampleHost SelectHost() {
 }
 
 struct SelectCall {
-  SampleHost Host = SelectHost();
-  Line Door = StartDoorOnLine(Host);
+  explicit SelectCall(const std::vector<std::string>& options = RemoteCaller)
+      : Host(SelectHost(options)), Door(StartDoorOnLine(Host)) {}
+  SampleHost Host;
+  Line Door;
   size_t Mark = 0;
 
   // Types keys and gives what the door sent until `until` arrived.
@@ -138,7 +140,7 @@ TEST(Select, ChangesRewriteOnlyTheirCellsAndReachTheFiles) {
   std::string joined = call.Send("j 8\r", ContinueEnd);
   ExpectHas(joined, "\r\n" + MessageLine + "\x1b[1m\x1b[33mJoined conference (8) VALIDATE.\r\n\x1b[37m" + At(11, 35) +
                         "PND\x1b[0m\x1b[2J");
-  ExpectHas(joined, "The VALIDATE board needs the sysop's approval.");
+  ExpectHas(joined, "\x1b[2J\x1b[1;36mThe VALIDATE board needs the sysop's approval.\x1b[0m\r\n");
   ExpectHas(call.Send("\r", SelectPrompt), ListHead);
 
   std::string left = call.Send("u 3\r", SelectPrompt);
@@ -291,4 +293,21 @@ TEST(Select, DetailsShowRoutingsAndTheBoardDirectory) {
   ExpectHas(call.Send("\r", ContinueEnd), "\x1b[1m\x1b[31mGTMDIR.BBS not found\r\n\r\n");
   ExpectHas(call.Send("\r", SelectPrompt), ListHead);
   call.Leave();
+}
+
+TEST(Select, CallerWithoutAnsiGetsThePlainWelcome) {
+  std::vector<std::string> plain = RemoteCaller;
+  plain.push_back("--no-ansi");
+  SelectCall call(plain);
+  const std::string plainPrompt = ")elp Q)uit: ";
+  ASSERT_TRUE(ReadUntil(call.Door, "G)oodbye Q)uit: "));
+  call.Send("s\r", "network ID: ");
+  call.Send("\r", plainPrompt);
+  std::string joined = call.Send("j 8\r", " to continue: ");
+  ExpectHas(joined, "Joined conference (8) VALIDATE.\r\n" + At(11, 35) + "PND\x1b[0m\x1b[2J"
+                    "The VALIDATE board needs the sysop's approval.\r\nYou will be validated within a day.\r\n\r\n");
+  call.Send("\r", plainPrompt);
+  call.Send("q\r", "G)oodbye Q)uit: ");
+  Type(call.Door, "q\r");
+  EXPECT_EQ(FinishDoor(call.Door), 0);
 }
