@@ -28,6 +28,8 @@ namespace {
 constexpr size_t IndexHeaderLastRecord = 2;
 // Records read at a time while looking for a free one.
 constexpr uint32_t FreeSearchBlock = 64;
+// Index slots hold 16-bit record numbers.
+constexpr uint32_t HighestUserMsgRecord = 0xFFFF;
 
 void Refuse(const std::string& text) { Print(Ansi.Bold + Ansi.Red + text + "\r\n"); }
 
@@ -54,11 +56,9 @@ uint32_t FindFreeUserMsgRecord(DosFile& users) {
   }
 }
 
-// Writes the caller's new record into the first free record or at the end;
-// gives its number and leaves the file's record count in lastRecord + 1.
-uint16_t WriteNewUserMsgRecord(DosFile& users, bool pending, uint32_t& lastRecord) {
-  LockNewRecords(users);
-  uint32_t recordNo = FindFreeUserMsgRecord(users);
+// Writes the caller's new record as record recordNo; gives the number of
+// the file's last record.
+uint32_t WriteNewUserMsgRecord(DosFile& users, uint32_t recordNo, bool pending) {
   UserMsgRecord record;
   record.UserNumber = User.UserNumber;
   record.NameHash = Session.NameHash;
@@ -72,9 +72,7 @@ uint16_t WriteNewUserMsgRecord(DosFile& users, bool pending, uint32_t& lastRecor
   uint32_t count = 0;
   DosRecordCount(users, count);
   CheckIo();
-  UnlockNewRecords(users);
-  lastRecord = count - 1;
-  return static_cast<uint16_t>(recordNo);
+  return count - 1;
 }
 
 void SetIndexLastRecord(DosFile& index, uint32_t lastRecord) {
@@ -130,9 +128,14 @@ void Join(int conference) {
     DosClose(index);
     return;
   }
-  if (!UserMsgs.LastSearch.HasSlot) {
-    // No empty slot and no old one of the caller: writing anywhere else
-    // would overwrite another member's slot.
+  DosFile users;
+  OpenControlFile(users, entry.BoardFolder, UserMsgCtlFile, UserMsgRecordSize);
+  LockNewRecords(users);
+  uint32_t recordNo = FindFreeUserMsgRecord(users);
+  if (!UserMsgs.LastSearch.HasSlot || recordNo > HighestUserMsgRecord) {
+    // No empty slot and no old one of the caller, or a record the slot
+    // cannot name: writing anyway would spoil another member's entry.
+    DosClose(users);
     DosClose(index);
     std::string text = BoardFullMessage(conference);
     Refuse(text);
@@ -143,20 +146,17 @@ void Join(int conference) {
   LoadConferenceFlags(conference);
   bool pending = ConferenceHere.NeedsValidation;
   entry.JoinState = pending ? JoinPending : Joined;
-
-  DosFile users;
-  OpenControlFile(users, entry.BoardFolder, UserMsgCtlFile, UserMsgRecordSize);
-  uint32_t lastRecord = 0;
-  uint16_t recordNo = WriteNewUserMsgRecord(users, pending, lastRecord);
+  uint32_t lastRecord = WriteNewUserMsgRecord(users, recordNo, pending);
+  UnlockNewRecords(users);
 
   SetIndexLastRecord(index, lastRecord);
   IndexSlot slot;
   slot.Hash = Session.NameHash;
-  slot.RecordNo = recordNo;
+  slot.RecordNo = static_cast<uint16_t>(recordNo);
   WriteIndexSlot(index, UserMsgs.LastSearch.Slot, slot);
   DosClose(index);
 
-  entry.UserMsgRecordNo = recordNo;
+  entry.UserMsgRecordNo = static_cast<uint16_t>(recordNo);
   entry.LastRead = ClampToBoard(0, entry);
   DosClose(users);
   Succeed(JoinMessage(JoinJoined, conference));

@@ -194,20 +194,35 @@ TEST_F(MembershipTest, UnjoinThenJoinReusesTheSlotAndTheRecord) {
   EXPECT_EQ(Member("VALIDATE", 2).free, 1u);
 }
 
-TEST_F(MembershipTest, JoinOnAFullIndexIsRefusedWithoutWriting) {
-  // Every slot of FIDONET's index taken by another name.
-  gthost::Bytes index = Index("FIDONET");
-  for (unsigned s = 0; s + 1 < gthost::IndexRecordCount(index); ++s) {
-    gthost::IndexSlot other = gthost::ReadSlot(index, s);
-    if (other.hash == 0) gthost::WriteSlot(index, s, {0, 0, 777, 1});
+TEST_F(MembershipTest, JoinWithNoRoomOnTheBoardIsRefusedWithoutWriting) {
+  // FIDONET: NANCY in record 1 of USER_MSG.CTL.
+  struct Case {
+    std::string What;
+    bool FillIndex;     // every empty slot taken by another name
+    unsigned Records;   // USER_MSG.CTL grown to this many records in use; 0 as written
+  } cases[] = {
+      {"full index", true, 0},
+      {"no record number left for a slot", false, 65536},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    gthost::MakeSample(Root, gthost::MakeOptions{});
+    VideoReset();
+    InitLocalScreen();
+    gthost::Bytes index = Index("FIDONET");
+    for (unsigned s = 0; c.FillIndex && s + 1 < gthost::IndexRecordCount(index); ++s) {
+      if (gthost::ReadSlot(index, s).hash == 0) gthost::WriteSlot(index, s, {0, 0, 777, 1});
+    }
+    gthost::WriteBytes(BoardFile("FIDONET", "USER_MSG.IDX"), index);
+    gthost::Bytes users = Users("FIDONET");
+    if (c.Records) users.resize(c.Records * gthost::kUserMsgRecordSize, 0);
+    gthost::WriteBytes(BoardFile("FIDONET", "USER_MSG.CTL"), users);
+    Join(11);
+    EXPECT_TRUE(ScreenShows("I'm sorry, but conference (11) FIDONET has no room for another member."));
+    EXPECT_EQ(Conferences[11].JoinState, NotJoined);
+    EXPECT_EQ(Index("FIDONET"), index);
+    EXPECT_EQ(Users("FIDONET"), users);
   }
-  gthost::WriteBytes(BoardFile("FIDONET", "USER_MSG.IDX"), index);
-  gthost::Bytes users = Users("FIDONET");
-  Join(11);
-  EXPECT_TRUE(ScreenShows("I'm sorry, but conference (11) FIDONET has no room for another member."));
-  EXPECT_EQ(Conferences[11].JoinState, NotJoined);
-  EXPECT_EQ(Index("FIDONET"), index);
-  EXPECT_EQ(Users("FIDONET"), users);
 }
 
 TEST_F(MembershipTest, JoinOfACallerAnotherNodeJoinedChangesNothing) {
