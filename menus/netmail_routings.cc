@@ -57,7 +57,7 @@ BoardLine ParseBoardLine(std::string line) {
 
 // The conference columns: the first configured conference on the folder.
 std::string ConferenceColumns(const std::string& folder) {
-  for (int n = 0; n < ConferenceCount; ++n) {
+  for (int n = 0; n < ConferenceCount && !folder.empty(); ++n) {
     const ConferenceEntry& entry = Conferences[n];
     if (ConferenceExists(n) && entry.BoardFolder == folder) {
       return PadLeft(IntToText(n), 3) + "  " + entry.NetworkId + "/" + entry.ConferenceName + " ";

@@ -82,7 +82,8 @@ bool ShowBoardWelcome(int n) {
   while (!DosTextEof(welcome)) {
     DosReadLine(welcome, line);
     CheckIo();
-    Print(line + "\r\n");
+    Print(line);  // a line may be as long as Print takes
+    Print("\r\n");
   }
   DosClose(welcome);
   Print("\r\n");
