@@ -68,10 +68,21 @@ struct SelectCall {
     EXPECT_TRUE(ReadUntil(Door, until, Mark)) << Door.Received.substr(Mark);
     return Door.Received.substr(Mark);
   }
-  void Leave() {
-    Send("q\r", MenuPrompt);
+  // From the main menu to the list of all conferences.
+  void OpenList() {
+    EXPECT_TRUE(ReadUntil(Door, MenuPrompt));
+    Send("s\r", FilterPrompt);
+    Send("\r", SelectPrompt);
+  }
+  // Quit at the main menu.
+  void QuitDoor() {
     Type(Door, "q\r");
     EXPECT_EQ(FinishDoor(Door), 0);
+  }
+  // Quit Select, then the door.
+  void Leave() {
+    Send("q\r", MenuPrompt);
+    QuitDoor();
   }
   std::string Inspect(const std::string& what) {
     ProgramRun run;
@@ -131,9 +142,7 @@ TEST(Select, ListScreenPagesOf30InTwoColumns) {
 
 TEST(Select, ChangesRewriteOnlyTheirCellsAndReachTheFiles) {
   SelectCall call;
-  ASSERT_TRUE(ReadUntil(call.Door, MenuPrompt));
-  call.Send("s\r", FilterPrompt);
-  call.Send("\r", SelectPrompt);
+  call.OpenList();
 
   // Join of a conference that needs validation: PND in row 11, then the
   // board's colour welcome screen and the list again.
@@ -195,8 +204,7 @@ TEST(Select, ChangesRewriteOnlyTheirCellsAndReachTheFiles) {
 
   std::string saving = call.Send("q\r", MenuPrompt);
   ExpectHas(saving, "\r\n" + MessageLine + "\x1b[0mSaving changes ...\r\n");
-  Type(call.Door, "q\r");
-  EXPECT_EQ(FinishDoor(call.Door), 0);
+  call.QuitDoor();
 
   std::string caller = call.Inspect("caller");
   ExpectHas(caller, "conference 8 VALIDATE C:\\GT\\MSG\\VALIDATE: member (slot 185, record 2) last read 0 pending 1");
@@ -238,15 +246,12 @@ TEST(Select, FirstPromptFiltersAndHelp) {
     for (const std::string& hidden : f.Hidden) ExpectLacks(list, hidden);
     call.Send("q\r", MenuPrompt);
   }
-  Type(call.Door, "q\r");
-  EXPECT_EQ(FinishDoor(call.Door), 0);
+  call.QuitDoor();
 }
 
 TEST(Select, DetailsShowRoutingsAndTheBoardDirectory) {
   SelectCall call;
-  ASSERT_TRUE(ReadUntil(call.Door, MenuPrompt));
-  call.Send("s\r", FilterPrompt);
-  call.Send("\r", SelectPrompt);
+  call.OpenList();
   std::string routings = call.Send("d\r", ContinueEnd);
   ExpectHas(routings, "\x1b[0m\x1b[2J\x1b[33m\x1b[1mNetmail routings\r\n\x1b[31m" + std::string(16, '\xC4') + "\r\n\r\n");
   ExpectHas(routings, "\x1b[1m\x1b[33mNetmail for \x1b[36mLO\x1b[33m directed to \x1b[36mLO/LOCALMAIL \r\n");
@@ -308,6 +313,5 @@ TEST(Select, CallerWithoutAnsiGetsThePlainWelcome) {
                     "The VALIDATE board needs the sysop's approval.\r\nYou will be validated within a day.\r\n\r\n");
   call.Send("\r", plainPrompt);
   call.Send("q\r", "G)oodbye Q)uit: ");
-  Type(call.Door, "q\r");
-  EXPECT_EQ(FinishDoor(call.Door), 0);
+  call.QuitDoor();
 }
