@@ -74,7 +74,9 @@ class MembershipTest : public DoorFolderTest {
   int CallerSlots(const std::string& board) {
     gthost::Bytes index = Index(board);
     int count = 0;
-    for (unsigned s = 0; s + 1 < gthost::IndexRecordCount(index); ++s) count += gthost::ReadSlot(index, s).hash == JohnHash;
+    for (unsigned s = 0; s + 1 < gthost::IndexRecordCount(index); ++s) {
+      count += gthost::ReadSlot(index, s).hash == JohnHash;
+    }
     return count;
   }
   std::string Log() { return ReadFile("GT/LOGS/NORDA1.LOG"); }

@@ -5,7 +5,9 @@
 // reaches the board files and NORDA.CTL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,13 +31,57 @@ const std::string MessageLine = "\x1b[22;1H\x1b[2K";
 
 std::string At(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
-// Conferences 400 to 411, EXTRA01 to EXTRA12 on network XN, two messages
-// each; DN names no network, so XN's netmail goes nowhere.
+// The sample's board directory as the routings display is checked against:
+// a board before the first group, a comment and an empty line, groups of
+// levels E, A (above a caller of level C), C and E, a "*" board with ",0"
+// after its folder, removed characters, a long description, a board that
+// no conference offers and boards of level A.
+const std::vector<std::string> BoardDirectory = {
+    " Message board directory",
+    "E C:\\GT\\MSG\\MAIN Main board: general chat {for} [everyone]",
+    "",
+    ".E Local boards",
+    "*E C:\\GT\\MSG\\SYSOP,0 Comments to the sysop",
+    "E C:\\GT\\MSG\\BIG Thousands of messages $&%[]{}~ with characters that are removed",
+    "E C:\\GT\\MSG\\OLDBOARD A board that the door does not offer",
+    "A C:\\GT\\MSG\\PRIVATE The sysop's own board",
+    "E C:\\GT\\MSG\\HIGHBASE Messages near the top of the numbers, with a description longer than fits",
+    ".A Hidden group",
+    "A C:\\GT\\MSG\\SPECIAL Only for level A",
+    ".C FidoNet",
+    "C C:\\GT\\MSG\\FIDOCHAT FidoNet chat",
+    "C C:\\GT\\MSG\\FIDONET FidoNet netmail",
+    ".E International",
+    "E C:\\GT\\MSG\\INTLCHAT International chat",
+    "E C:\\GT\\MSG\\INTLMAIL International netmail"};
+
+// The sample's conferences whose boards the tests read, as NORDA.CNF has
+// them: for JOHN DOE 19 of them (30 and 40 are withdrawn by level).
+bool KeptConference(const std::string& line) {
+  static const std::vector<int> kept = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 20, 21, 30, 40, 300, 509};
+  if (line.size() < 5 || line[4] != '|') return true;  // a key or comment line
+  return std::find(kept.begin(), kept.end(), std::stoi(line.substr(0, 3))) != kept.end();
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// The sample with only the conferences above, and twelve more: 400 to 411,
+// EXTRA01 to EXTRA12 on network XN, two messages each. DN names no network,
+// so XN's netmail goes nowhere. JOHN DOE has used the door before.
 SampleHost SelectHost(const std::vector<std::string>& options) {
   SampleHost host = MakeSampleHost(options);
   std::string cnfPath = SamplePath(host, "GT/NORDA.CNF");
-  std::string cnf = ReadHostFile(cnfPath);
-  cnf.replace(cnf.find("DN=LO"), 5, "DN=ZZ");
+  std::vector<std::string> cnf;
+  std::istringstream sample(ReadHostFile(cnfPath));
+  for (std::string line; std::getline(sample, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("DN=", 0) == 0) line = "DN=ZZ";
+    if (KeptConference(line)) cnf.push_back(line);
+  }
   for (unsigned k = 1; k <= 12; ++k) {
     std::string name = std::string("EXTRA") + (k < 10 ? "0" : "") + std::to_string(k);
     gthost::BoardSpec board;
@@ -47,9 +93,10 @@ SampleHost SelectHost(const std::vector<std::string>& options) {
       board.messages.push_back(message);
     }
     gthost::WriteBoard(host.Root, board, {}, gthost::TextMode::Both);
-    cnf += gthost::ConferenceLineText({399 + k, 'E', name, "XN", board.folder, ""}) + "\r\n";
+    cnf.push_back(gthost::ConferenceLineText({399 + k, 'E', name, "XN", board.folder, ""}));
   }
-  WriteHostFile(cnfPath, cnf);
+  WriteHostFile(cnfPath, Lines(cnf));
+  WriteHostFile(SamplePath(host, "GT/GTMDIR.BBS"), Lines(BoardDirectory));
   WriteHostFile(SamplePath(host, "GT/LINES") + "/NORDA.CTL", SettingsFileFor('Z'));
   return host;
 }
@@ -170,8 +217,8 @@ TEST(Select, ChangesRewriteOnlyTheirCellsAndReachTheFiles) {
   // Flag, prompted: the ScanFlag choices; 6 keeps its two low bits (Y/A).
   call.Send("f\r", "conference: \x1b[0m");
   ExpectHas(call.Send("12\r", "Choice? \x1b[0m"),
-            MessageLine + "\x1b[1m\x1b[33m[\x1b[36m0\x1b[33m] Skip  [\x1b[36m1\x1b[33m] For you  [\x1b[36m2\x1b[33m] For "
-                          "you and \"All\"  [\x1b[36m3\x1b[33m] All messages  Choice? \x1b[0m");
+            MessageLine + "\x1b[1m\x1b[33m[\x1b[36m0\x1b[33m] Skip  [\x1b[36m1\x1b[33m] For you  [\x1b[36m2"
+                          "\x1b[33m] For you and \"All\"  [\x1b[36m3\x1b[33m] All messages  Choice? \x1b[0m");
   ExpectHas(call.Send("6\r", SelectPrompt), "\x1b[1m\x1b[37m" + At(15, 35) + "Y/A" + MessageLine + "\x1b[20;1H");
   // Typed ahead: no prompt; an answer that is no number is NOT.
   std::string typed = call.Send("f 13 x\r", SelectPrompt);
@@ -253,13 +300,14 @@ TEST(Select, DetailsShowRoutingsAndTheBoardDirectory) {
   SelectCall call;
   call.OpenList();
   std::string routings = call.Send("d\r", ContinueEnd);
-  ExpectHas(routings, "\x1b[0m\x1b[2J\x1b[33m\x1b[1mNetmail routings\r\n\x1b[31m" + std::string(16, '\xC4') + "\r\n\r\n");
+  ExpectHas(routings,
+            "\x1b[0m\x1b[2J\x1b[33m\x1b[1mNetmail routings\r\n\x1b[31m" + std::string(16, '\xC4') + "\r\n\r\n");
   ExpectHas(routings, "\x1b[1m\x1b[33mNetmail for \x1b[36mLO\x1b[33m directed to \x1b[36mLO/LOCALMAIL \r\n");
   ExpectHas(routings, "Netmail for \x1b[36mFN\x1b[33m directed to \x1b[36mFN/FIDONET   \r\n");
   ExpectHas(routings, "Netmail for \x1b[36mXN\x1b[33m directed to \x1b[36mTRASH CAN\r\n\r\n");
 
-  // The sample's GTMDIR.BBS for a caller of level C: groups and boards of
-  // level A are neither shown nor counted.
+  // For a caller of level C, groups and boards of level A are neither shown
+  // nor counted.
   std::string directory = call.Send("\r", ContinueEnd);
   ExpectHas(directory, "\x1b[0m\x1b[2J\x1b[1m\x1b[33mBrdNum Num Net/Conference Description\r\n\x1b[31m" + Rule +
                            "\r\n\x1b[0m\x1b[1m"
@@ -276,9 +324,11 @@ TEST(Select, DetailsShowRoutingsAndTheBoardDirectory) {
   ExpectHas(call.Send("\r", SelectPrompt), ListHead);
 
   // 23 boards: 21 on the first page, then More; N goes straight back to the list.
-  std::string lines;
-  for (int b = 1; b <= 23; ++b) lines += "E C:\\GT\\MSG\\BOARD" + std::to_string(b) + " Board " + std::to_string(b) + "\r\n";
-  WriteHostFile(SamplePath(call.Host, "GT/GTMDIR.BBS"), lines);
+  std::vector<std::string> boards;
+  for (int b = 1; b <= 23; ++b) {
+    boards.push_back("E C:\\GT\\MSG\\BOARD" + std::to_string(b) + " Board " + std::to_string(b));
+  }
+  WriteHostFile(SamplePath(call.Host, "GT/GTMDIR.BBS"), Lines(boards));
   call.Send("d\r", ContinueEnd);
   std::string page = call.Send("\r", "]: \x1b[0m");
   ExpectHas(page, "  1/21 ---  --/---------- Board 21\r\n\x1b[1m\x1b[33mMore [");
