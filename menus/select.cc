@@ -50,9 +50,9 @@ std::string AskFilter() {
 
 // ---------------------------------------------------------------- message line
 
-void ClearMessageLine() { Print(Ansi.PromptLine + Ansi.ClearLine); }
-
 void ShowOnMessageLine(const std::string& text) { Print(Ansi.PromptLine + Ansi.ClearLine + text); }
+
+void ClearMessageLine() { ShowOnMessageLine(""); }
 
 // The answer to a message-line prompt (or the next typed-ahead word); false
 // for an empty answer.

@@ -211,6 +211,10 @@ TEST(Select, ChangesRewriteOnlyTheirCellsAndReachTheFiles) {
   ExpectHas(call.Send("9\r", "': \x1b[0m"),
             MessageLine + "\x1b[1m\x1b[33mNew last read pointer for conference 'ARCHIVE': \x1b[0m");
   ExpectHas(call.Send("150\r", SelectPrompt), "\x1b[1m\x1b[37m" + At(12, 28) + "  150" + MessageLine + "\x1b[20;1H");
+  // A number no message can have is not taken.
+  std::string tooHigh = call.Send("l 9 65536\r", SelectPrompt);
+  ExpectHas(tooHigh, "\r\n" + MessageLine + "\x1b[20;1H");
+  ExpectLacks(tooHigh, At(12, 28));
   ExpectHas(call.Send("l x\r", SelectPrompt),
             MessageLine + "\x1b[1m\x1b[31mI'm sorry, but conference (0) does not exist.\x1b[20;1H");
 
