@@ -31,29 +31,27 @@ const std::string MessageLine = "\x1b[22;1H\x1b[2K";
 
 std::string At(int row, int column) { return "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H"; }
 
-// The sample's board directory as the routings display is checked against:
-// a board before the first group, a comment and an empty line, groups of
-// levels E, A (above a caller of level C), C and E, a "*" board with ",0"
-// after its folder, removed characters, a long description, a board that
-// no conference offers and boards of level A.
+// A board directory: a board before the first group, a comment and an
+// empty line, groups of levels E, B (above a caller of level C), D and C, a
+// "*" board with ",0" after its folder, removed characters, a description
+// past 52 characters, a board no conference offers, a folder in small
+// letters, and boards above the caller's level.
 const std::vector<std::string> BoardDirectory = {
-    " Message board directory",
-    "E C:\\GT\\MSG\\MAIN Main board: general chat {for} [everyone]",
+    " Boards of this system",
+    "E C:\\GT\\MSG\\MAIN General {talk} [all callers]",
     "",
-    ".E Local boards",
-    "*E C:\\GT\\MSG\\SYSOP,0 Comments to the sysop",
-    "E C:\\GT\\MSG\\BIG Thousands of messages $&%[]{}~ with characters that are removed",
-    "E C:\\GT\\MSG\\OLDBOARD A board that the door does not offer",
-    "A C:\\GT\\MSG\\PRIVATE The sysop's own board",
-    "E C:\\GT\\MSG\\HIGHBASE Messages near the top of the numbers, with a description longer than fits",
-    ".A Hidden group",
-    "A C:\\GT\\MSG\\SPECIAL Only for level A",
-    ".C FidoNet",
-    "C C:\\GT\\MSG\\FIDOCHAT FidoNet chat",
-    "C C:\\GT\\MSG\\FIDONET FidoNet netmail",
-    ".E International",
-    "E C:\\GT\\MSG\\INTLCHAT International chat",
-    "E C:\\GT\\MSG\\INTLMAIL International netmail"};
+    ".E Here at home",
+    "*E C:\\GT\\MSG\\SYSOP,0 To the sysop",
+    "D C:\\GT\\MSG\\BIG Big board ~with$ %marks& removed",
+    "E C:\\GT\\MSG\\GONE A board nobody offers",
+    "B C:\\GT\\MSG\\PRIVATE Not for level C",
+    "E C:\\GT\\MSG\\ARCHIVE 0123456789012345678901234567890123456789012345678901234567",
+    ".B Not counted",
+    "B C:\\GT\\MSG\\SPECIAL Hidden as well",
+    ".D Networks",
+    "C c:\\gt\\msg\\fidonet Netmail of the network",
+    ".C Level C",
+    "C C:\\GT\\MSG\\INTLCHAT Chat"};
 
 // The sample's conferences whose boards the tests read, as NORDA.CNF has
 // them: for JOHN DOE 19 of them (30 and 40 are withdrawn by level).
@@ -310,21 +308,20 @@ TEST(Select, DetailsShowRoutingsAndTheBoardDirectory) {
   ExpectHas(routings, "Netmail for \x1b[36mFN\x1b[33m directed to \x1b[36mFN/FIDONET   \r\n");
   ExpectHas(routings, "Netmail for \x1b[36mXN\x1b[33m directed to \x1b[36mTRASH CAN\r\n\r\n");
 
-  // For a caller of level C, groups and boards of level A are neither shown
+  // For a caller of level C, groups and boards of level B are neither shown
   // nor counted.
   std::string directory = call.Send("\r", ContinueEnd);
   ExpectHas(directory, "\x1b[0m\x1b[2J\x1b[1m\x1b[33mBrdNum Num Net/Conference Description\r\n\x1b[31m" + Rule +
                            "\r\n\x1b[0m\x1b[1m"
-                           "   1/1   0  LO/MAIN       Main board: general chat for everyone\r\n"
-                           "   2/1   1  LO/SYSOP      Comments to the sysop\r\n"
-                           "   2/2   3  LO/BIG        Thousands of messages  with characters that are remo\r\n"
-                           "   2/3 ---  --/---------- A board that the door does not offer\r\n"
-                           "   2/4   4  LO/HIGHBASE   Messages near the top of the numbers, with a descrip\r\n"
-                           "   3/1  10  FN/FIDOCHAT   FidoNet chat\r\n"
-                           "   3/2  11  FN/FIDONET    FidoNet netmail\r\n"
-                           "   4/1  20  IN/INTLCHAT   International chat\r\n"
-                           "   4/2  21  IN/INTLMAIL   International netmail\r\n\r\n");
-  ExpectLacks(directory, "PRIVATE");
+                           "   1/1   0  LO/MAIN       General talk all callers\r\n"
+                           "   2/1   1  LO/SYSOP      To the sysop\r\n"
+                           "   2/2   3  LO/BIG        Big board with marks removed\r\n"
+                           "   2/3 ---  --/---------- A board nobody offers\r\n"
+                           "   2/4   9  LO/ARCHIVE    0123456789012345678901234567890123456789012345678901\r\n"
+                           "   3/1  11  FN/FIDONET    Netmail of the network\r\n"
+                           "   4/1  20  IN/INTLCHAT   Chat\r\n\r\n");
+  ExpectLacks(directory, "level C");
+  ExpectLacks(directory, "Hidden");
   ExpectHas(call.Send("\r", SelectPrompt), ListHead);
 
   // 23 boards: 21 on the first page, then More; N goes straight back to the list.
