@@ -1,5 +1,4 @@
 // Commands whose menus are not built yet answer nothing.
 #include "menus/commands.h"
 
-void SelectCommand() {}
 void UploadCommand(bool) {}

@@ -38,17 +38,6 @@ std::string ConferenceLabel(int n) {
          entry.ConferenceName;
 }
 
-const char* FlagText(ScanFlag flag) {
-  switch (flag) {
-    case ScanFlag::You:
-      return "YOU";
-    case ScanFlag::YouAndAll:
-      return "Y/A";
-    default:
-      return "ALL";
-  }
-}
-
 void AbortBuild() {
   CloseDownloadFiles();
   CleanWorkDirectory();
@@ -98,7 +87,7 @@ void PrintRow(int n, ScanFlag flag, const ConferenceScan& scan) {
   LogLine("conf [" + entry.NetworkId + "/" + entry.ConferenceName + "] " + IntToText(scan.Taken) +
           " messages");
   int remain = static_cast<int>(entry.HighMessage) - static_cast<int>(scan.LastNumber);
-  Print(ConferenceLabel(n) + "  " + FlagText(flag) + PadLeft(IntToText(remain), 8) +
+  Print(ConferenceLabel(n) + "  " + ScanFlagText(flag) + PadLeft(IntToText(remain), 8) +
         PadLeft(IntToText(scan.Personal), 9) + PadLeft(IntToText(scan.Taken), 7) + Ansi.LineEnd);
 }
 

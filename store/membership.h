@@ -16,8 +16,12 @@ constexpr int JoinJoined = 6;
 // The outcome text of a kind for conference n ("Joined conference (12) ...").
 std::string JoinMessage(int kind, int conference);
 
-// Makes the caller a member of conference n (waiting for validation when the
-// conference asks for it); prints the outcome or the refusal.
+// Makes the caller a member of conference n: JoinState becomes JoinPending
+// when the conference needs validation, else Joined, and ConferenceHere
+// holds n's flags. Prints the outcome or the refusal (also when the board's
+// index has no slot left for the caller, which changes nothing). A caller
+// whom another node joined meanwhile is left as the files say, silently.
 void Join(int conference);
-// Takes the caller out of conference n; prints the outcome or the refusal.
+// Takes the caller out of conference n (not the main or sysop conference);
+// prints the outcome or the refusal.
 void Unjoin(int conference);

@@ -28,12 +28,6 @@ constexpr size_t UserNumberOffset = 5;
 constexpr size_t NameHashOffset = 9;
 constexpr size_t PendingOffset = 11;
 
-uint16_t ClampToBoard(uint16_t number, const ConferenceEntry& entry) {
-  if (number < entry.BaseNumber) number = entry.BaseNumber;
-  if (number > entry.HighMessage) number = entry.HighMessage;
-  return number;
-}
-
 // Creates a record file of count zero records.
 void CreateZeroFile(const std::string& name, uint32_t recordSize, uint32_t count) {
   DosFile file;
@@ -112,7 +106,33 @@ void LoadMembership(int n, DosFile& index) {
   DosClose(users);
 }
 
+// Reads the caller's record of conference n, lets change alter its bytes and
+// writes it back to the same place.
+template <typename Change>
+void RewriteCallerRecord(int conference, Change change) {
+  const ConferenceEntry& entry = Conferences[conference];
+  DosFile users;
+  OpenControlFile(users, entry.BoardFolder, UserMsgCtlFile, UserMsgRecordSize);
+  uint8_t bytes[UserMsgRecordSize];
+  DosSeekRecord(users, entry.UserMsgRecordNo);
+  CheckIo();
+  DosReadRecord(users, bytes);
+  CheckIo();
+  change(bytes);
+  DosSeekRecord(users, entry.UserMsgRecordNo);
+  CheckIo();
+  DosWriteRecord(users, bytes);
+  CheckIo();
+  DosClose(users);
+}
+
 }  // namespace
+
+uint16_t ClampToBoard(uint16_t number, const ConferenceEntry& entry) {
+  if (number < entry.BaseNumber) number = entry.BaseNumber;
+  if (number > entry.HighMessage) number = entry.HighMessage;
+  return number;
+}
 
 void DecodeUserMsgRecord(const uint8_t* bytes, UserMsgRecord& record) {
   std::copy_n(bytes, UserMsgRecordSize, record.Raw.begin());
@@ -165,18 +185,9 @@ void LoadCallerMembership(int n) {
 }
 
 void SetLastRead(int conference, uint16_t number) {
-  const ConferenceEntry& entry = Conferences[conference];
-  DosFile users;
-  OpenControlFile(users, entry.BoardFolder, UserMsgCtlFile, UserMsgRecordSize);
-  uint8_t bytes[UserMsgRecordSize];
-  DosSeekRecord(users, entry.UserMsgRecordNo);
-  CheckIo();
-  DosReadRecord(users, bytes);
-  CheckIo();
-  PutU16(bytes, LastReadOffset, number);
-  DosSeekRecord(users, entry.UserMsgRecordNo);
-  CheckIo();
-  DosWriteRecord(users, bytes);
-  CheckIo();
-  DosClose(users);
+  RewriteCallerRecord(conference, [number](uint8_t* bytes) { PutU16(bytes, LastReadOffset, number); });
+}
+
+void MarkUserMsgRecordFree(int conference) {
+  RewriteCallerRecord(conference, [](uint8_t* bytes) { PutU8(bytes, FreeOffset, 1); });
 }

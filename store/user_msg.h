@@ -19,6 +19,8 @@
 
 #include "platform/dos/dos.h"
 
+struct ConferenceEntry;
+
 constexpr uint32_t UserMsgRecordSize = 16;
 constexpr uint32_t NewUserMsgIndexRecords = 504;  // header + 503 slots
 
@@ -55,5 +57,12 @@ bool FindUserMsg(DosFile& index);
 // USER_MSG files (created when missing, with a "creating" line).
 void LoadCallerMembership(int n);
 
+// A last-read number raised to the board's BaseNumber and then lowered to
+// its HighMessage.
+uint16_t ClampToBoard(uint16_t number, const ConferenceEntry& entry);
+
 // Writes the last-read number into the caller's UserMsgRecord of conference n.
 void SetLastRead(int conference, uint16_t number);
+// Sets the free byte of the caller's UserMsgRecord of conference n, so that
+// the record may be given to another member.
+void MarkUserMsgRecordFree(int conference);

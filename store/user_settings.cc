@@ -138,6 +138,15 @@ ScanFlag GetScanFlag(const UserSettings& settings, int conference) {
   return static_cast<ScanFlag>(2 * lower + upper);
 }
 
+const char* ScanFlagText(ScanFlag flag) {
+  switch (flag) {
+    case ScanFlag::Not: return "NOT";
+    case ScanFlag::You: return "YOU";
+    case ScanFlag::YouAndAll: return "Y/A";
+    default: return "ALL";
+  }
+}
+
 void SetScanFlag(UserSettings& settings, int conference, ScanFlag flag) {
   uint8_t& byte = settings.ScanFlagBits[static_cast<size_t>(conference / 4)];
   int shift = 2 * (conference % 4);

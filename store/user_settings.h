@@ -106,6 +106,8 @@ void DecodeSettings(const uint8_t* bytes, UserSettings& settings);
 void EncodeSettings(const UserSettings& settings, uint8_t* bytes);
 
 ScanFlag GetScanFlag(const UserSettings& settings, int conference);
+// "NOT", "YOU", "Y/A" or "ALL".
+const char* ScanFlagText(ScanFlag flag);
 void SetScanFlag(UserSettings& settings, int conference, ScanFlag flag);
 
 // Start-up: finds or creates the caller's record; sets SettingsRecordNo and
