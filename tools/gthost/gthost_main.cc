@@ -23,11 +23,12 @@ using gthost::DropFileOptions;
 const char* const kUsage =
     "usage:\n"
     "  gthost make DIR [--single-line] [--text both|mes|msg] [--no-tags] [--big N]\n"
-    "                  [--help-file FILE] [--dosbin DIR] [caller options]\n"
+    "                  [--help-file FILE] [--dosbin DIR] [--default-net ID] [--door-users N]\n"
+    "                  [caller options]\n"
     "  gthost dropfile DIR [--node N] [caller options]\n"
     "  gthost user DIR add NAME LEVEL [--info TEXT] [--credits N]\n"
     "  gthost member DIR NAME CONF|FOLDER|NAME [--lastread N] [--pending]\n"
-    "  gthost board DIR CONF|FOLDER|NAME [--text auto|mes|msg|none] [--range FIRST-LAST]\n"
+    "  gthost board DIR CONF|FOLDER|NAME [--text auto|mes|msg|none] [--range FIRST-LAST] [--bytes]\n"
     "  gthost caller DIR NAME\n"
     "  gthost pid DIR NODE\n"
     "  gthost settings DIR NAME|#RECORD\n"
@@ -124,6 +125,8 @@ int Make(Args& a) {
     else if (opt == "--big") o.boards.bigBoardMessages = Number(a.Take("count"), "--big");
     else if (opt == "--help-file") o.helpFile = a.Take("file");
     else if (opt == "--dosbin") o.dosbinDir = a.Take("folder");
+    else if (opt == "--default-net") o.defaultNet = a.Take("network id");
+    else if (opt == "--door-users") o.doorUsers = Number(a.Take("count"), "--door-users");
     else if (opt == "--text") {
       const std::string t = a.Take("text mode");
       if (t == "both") o.textMode = gthost::TextMode::Both;
@@ -204,6 +207,8 @@ int Board(Args& a) {
       else if (t == "msg") v.text = gthost::TextView::PerMessage;
       else if (t == "none") v.text = gthost::TextView::None;
       else Usage("--text takes auto, mes, msg or none");
+    } else if (opt == "--bytes") {
+      v.headerBytes = true;
     } else if (opt == "--range") {
       const std::string r = a.Take("range");
       const std::size_t dash = r.find('-');

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <thread>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "tools/gthost/board_writer.h"
 #include "tools/gthost/drop_file.h"
@@ -24,6 +26,7 @@
 #include "tools/gthost/host_records.h"
 #include "tools/gthost/host_users.h"
 #include "tools/gthost/name_hash.h"
+#include "tools/gthost/reports.h"
 #include "tools/gthost/sample_install.h"
 
 namespace gthost {
@@ -344,6 +347,105 @@ TEST(Sample, SingleLineKeepsControlFilesInTheGtFolder) {
   EXPECT_TRUE(FileExists(HostPath(root, "C:\\GT\\MSG\\MAIN\\GTMSGS\\00001.MSG")));
   for (const char* program : {"PKZIP.EXE", "PKUNZIP.EXE", "ARJ.EXE", "LHA.EXE", "DSZ.COM", "COMMAND.COM"})
     EXPECT_EQ(access(HostPath(root, std::string("C:\\BIN\\") + program).c_str(), X_OK), 0) << program;
+}
+
+// What the menus and the posting of replies read: the conference list of a
+// level-C caller past 30 over four networks, one of them without a netmail
+// conference, and a board directory of more than one page for him.
+TEST(Sample, ConferencesNetworksAndBoardDirectoryAgree) {
+  const Sample& s = SharedSample();
+  std::set<std::string> folders, netmailNets, nets;
+  unsigned keptForLevelC = 0;
+  for (const ConferenceLine& c : ReadConferences(s.root)) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_TRUE(FileExists(HostPath(s.root, c.folder + "\\MESSAGE.CTL")));
+    folders.insert(c.folder);
+    nets.insert(c.net);
+    if (c.flags.find('N') != std::string::npos) netmailNets.insert(c.net);
+    if (c.level >= 'C' && c.flags.find('A') == std::string::npos) ++keptForLevelC;
+  }
+  EXPECT_GT(keptForLevelC, 30u);
+  EXPECT_EQ(nets, (std::set<std::string>{"LO", "FN", "IN", "EU"}));
+  EXPECT_EQ(netmailNets, (std::set<std::string>{"LO", "FN", "IN"}));
+
+  // GTMDIR.BBS: boards shown to a level-C caller, and which of them no conference offers.
+  unsigned shown = 0;
+  std::set<std::string> notOffered;
+  for (const std::string& line : ReadLines(HostPath(s.root, "C:\\GT\\GTMDIR.BBS"))) {
+    if (line.empty() || line[0] == ' ' || line[0] == '.') continue;
+    const std::string board = line[0] == '*' ? line.substr(1) : line;
+    if (board[0] < 'C') continue;
+    ++shown;
+    std::string folder = board.substr(2, board.find(' ', 2) - 2);
+    folder = folder.substr(0, folder.find(','));
+    if (!folders.count(folder)) notOffered.insert(folder);
+  }
+  EXPECT_GT(shown, 21u);  // more than the first page holds
+  EXPECT_EQ(notOffered, (std::set<std::string>{"C:\\GT\\MSG\\OLDBOARD"}));
+
+  const std::string other = NewTempFolder();
+  MakeOptions o;
+  o.defaultNet = "ZZ";
+  o.boards.bigBoardMessages = 20;
+  MakeSample(other, o);
+  const std::vector<std::string> cnf = ReadLines(HostPath(other, "C:\\GT\\NORDA.CNF"));
+  EXPECT_EQ(std::count_if(cnf.begin(), cnf.end(), [](const std::string& l) { return l.rfind("DN=ZZ ", 0) == 0; }), 1);
+}
+
+TEST(Sample, DoorUsersFillSeveralPagesAndLeaveNoRecordFree) {
+  const Bytes ctl = SampleDoorUsers(50);
+  ASSERT_EQ(ctl.size(), 51 * kSettingsRecordSize);
+  auto record = [&](std::size_t r) {
+    return DecodeSettings(Bytes(ctl.begin() + r * kSettingsRecordSize, ctl.begin() + (r + 1) * kSettingsRecordSize));
+  };
+  EXPECT_EQ(record(0).name, "revision5");
+  std::set<std::string> names;
+  unsigned online = 0;
+  for (std::size_t r = 1; r <= 50; ++r) {
+    const DoorSettings u = record(r);
+    SCOPED_TRACE(u.name);
+    EXPECT_EQ(u.marker, 0x1Au);
+    EXPECT_EQ(u.lastCall.size(), 10u);
+    EXPECT_FALSE(u.online == 0 && u.kbDownloaded == 0);  // a free record would go to the next new caller
+    EXPECT_EQ(u.scanFlagBits, Bytes(128, 0xFF));
+    names.insert(u.name);
+    online += u.online;
+  }
+  EXPECT_EQ(names.size(), 50u);
+  EXPECT_EQ(online, 3u);
+  EXPECT_EQ(record(2).name, "JOHN  SMITH-JONES");
+  EXPECT_EQ(record(3).callCount, 1234u);
+  EXPECT_EQ(record(3).kbDownloaded, 20480u);
+}
+
+// The board report shows a text as stored: a lone LF inside its line, and a
+// last line without its CR LF.
+TEST(BoardReport, TextsByteForByteAndHeaderBytes) {
+  const std::string root = NewTempFolder();
+  BoardSpec b;
+  b.folder = "C:\\GT\\MSG\\TEST";
+  BoardMessage m;
+  m.header.from = "A";
+  m.header.to = "B";
+  m.header.subject = "S";
+  m.text = {"one"};
+  b.messages = {m, m};
+  WriteBoard(root, b, {}, TextMode::Both);
+  AppendBytes(HostPath(root, "C:\\GT\\MSG\\TEST\\GTMSGS\\00001.MES"), Bytes{'l', 'f', '\n', 'x'});
+  std::ostringstream out;
+  BoardView v;
+  v.headerBytes = true;
+  ASSERT_TRUE(PrintBoard(root, "C:\\GT\\MSG\\TEST", v, out));
+  const std::string text = out.str();
+  EXPECT_NE(text.find("message 1\n"), std::string::npos);
+  EXPECT_NE(text.find("  text: GTMSGS\\00001.MES, 1 lines\n  | one\nmessage 2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  | one\n  | lf<0Ah>x\n  text end: no CR LF after the last line\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  bytes   0: 00 01 00 41 00"), std::string::npos) << text;
+  EXPECT_NE(text.find("  bytes 112: 00 00 00 00"), std::string::npos) << text;
+  v.text = TextView::PerMessage;
+  std::ostringstream msg;
+  ASSERT_TRUE(PrintBoard(root, "C:\\GT\\MSG\\TEST", v, msg));
+  EXPECT_EQ(msg.str().find("text end"), std::string::npos);
 }
 
 // A stand-in door: greets on its line, answers the first line it reads, and
