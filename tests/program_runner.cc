@@ -169,3 +169,23 @@ std::string SamplePath(const SampleHost& host, const std::string& relative) {
   }
   return path.string();
 }
+
+std::string WriteReplyWithOfflineReader(const std::string& packet, const std::string& outDir,
+                                        const std::string& replyConf, const std::string& dropConf,
+                                        std::string* log) {
+  ProgramRun run;
+  run.Args = {std::string(NORDA_SOURCE_DIR) + "/tools/offline_reader/mm_reply.sh", packet, outDir};
+  if (!replyConf.empty() || !dropConf.empty()) run.Args.push_back(replyConf);
+  if (!dropConf.empty()) run.Args.push_back(dropConf);
+  run.Env = {{"PATH", "/usr/bin:/bin"}, {"HOME", outDir}, {"LANG", "C"}};
+  run.TimeoutSeconds = 120;
+  ProgramResult result = RunProgram("/bin/bash", run);
+  if (log) *log = result.Output;
+  if (result.ExitCode != 0) return "";
+  for (const auto& entry : fs::directory_iterator(outDir)) {
+    std::string ext = entry.path().extension().string();
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext == ".rep") return entry.path().string();
+  }
+  return "";
+}

@@ -52,3 +52,12 @@ DoorRun RunDoor(const SampleHost& host, const std::vector<std::string>& args, co
 // Host path of a file given by its path below the sample's root ("GT/GT.LOG"),
 // matched without regard to case.
 std::string SamplePath(const SampleHost& host, const std::string& relative);
+
+// MultiMail, a real offline reader, opens `packet` and writes its reply
+// packet into `outDir` through tools/offline_reader/mm_reply.sh: a reply and
+// a new letter in conference `replyConf` and a DROP of `dropConf` (empty:
+// the first and the last conference it lists). Returns the reply packet's
+// path, or "" with the reader's last screen in `log`.
+std::string WriteReplyWithOfflineReader(const std::string& packet, const std::string& outDir,
+                                        const std::string& replyConf = "", const std::string& dropConf = "",
+                                        std::string* log = nullptr);
