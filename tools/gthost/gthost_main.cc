@@ -1,5 +1,5 @@
 // Command line of gthost, the host stand-in: make, dropfile, user, board,
-// caller, pid, settings, call, env, hash. See README.md beside this file.
+// caller, pid, settings, call, packet, env, hash. See README.md beside this file.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -14,6 +14,7 @@
 #include "tools/gthost/host_users.h"
 #include "tools/gthost/reports.h"
 #include "tools/gthost/name_hash.h"
+#include "tools/gthost/packet_report.h"
 #include "tools/gthost/sample_install.h"
 
 namespace {
@@ -34,6 +35,7 @@ const char* const kUsage =
     "  gthost settings DIR NAME|#RECORD\n"
     "  gthost call DIR [--node N] [--tcp PORT] [--door PATH] [--no-dropfile] [--hangup-at-eof]\n"
     "                  [--console FILE] [caller options] [-- door arguments]\n"
+    "  gthost packet FILE|FOLDER [--first N]\n"
     "  gthost env DIR\n"
     "  gthost hash NAME\n"
     "caller options: --name NAME --speed LOCAL|PORT[,CONNECT] --flags WORD --ansi --no-ansi\n"
@@ -258,6 +260,16 @@ int Run(Args& a) {
   if (command == "settings") {
     const std::string dir = gthost::AbsolutePath(a.Take("DIR"));
     return gthost::PrintSettings(dir, a.Take("NAME"), std::cout) ? 0 : 1;
+  }
+  if (command == "packet") {
+    const std::string packet = a.Take("FILE");
+    gthost::PacketView v;
+    while (a.More()) {
+      const std::string opt = a.Take("option");
+      if (opt == "--first") v.firstPerConference = Number(a.Take("count"), "--first");
+      else Usage("unknown option " + opt);
+    }
+    return gthost::PrintPacket(packet, v, std::cout) ? 0 : 1;
   }
   if (command == "env") {
     std::cout << gthost::ExportLines(a.Take("DIR"));

@@ -26,6 +26,7 @@
 #include "tools/gthost/host_records.h"
 #include "tools/gthost/host_users.h"
 #include "tools/gthost/name_hash.h"
+#include "tools/gthost/packet_report.h"
 #include "tools/gthost/reports.h"
 #include "tools/gthost/sample_install.h"
 
@@ -446,6 +447,67 @@ TEST(BoardReport, TextsByteForByteAndHeaderBytes) {
   std::ostringstream msg;
   ASSERT_TRUE(PrintBoard(root, "C:\\GT\\MSG\\TEST", v, msg));
   EXPECT_EQ(msg.str().find("text end"), std::string::npos);
+}
+
+// A QWK header block as readers and doors write it.
+std::string QwkBlock(char status, const std::string& number, const std::string& from, const std::string& subject,
+                     unsigned blocks, unsigned conference) {
+  auto pad = [](std::string s, std::size_t n) { return (s + std::string(n, ' ')).substr(0, n); };
+  std::string b = std::string(1, status) + pad(number, 7) + "06-15-94" + "14:30" + pad("ALL", 25) + pad(from, 25) +
+                  pad(subject, 25) + std::string(12, ' ') + pad("", 8) + pad(std::to_string(blocks), 6) + "\xE1";
+  b += static_cast<char>(conference & 0xFF);
+  b += static_cast<char>(conference >> 8);
+  return b + std::string(3, ' ');
+}
+
+std::string TextBlocks(unsigned n) { return std::string(n * 128, ' '); }
+
+// The packet listing reads the files themselves: message counts by
+// conference, headers, and what follows the last message; a zip is unpacked
+// with the system's unzip, a reply packet's conference is its number field.
+TEST(PacketReport, ListsConferencesHeadersAndTheRestOfTheFile) {
+  const std::string folder = NewTempFolder();
+  const std::string dat = std::string(128, 'Q') + QwkBlock(' ', "7", "SAM SYSOP", "First", 2, 300) + TextBlocks(1) +
+                          QwkBlock('*', "9", "MARY MINOR", "Second", 3, 0) + TextBlocks(2) +
+                          QwkBlock('-', "12", "NANCY", "Third", 2, 300) + TextBlocks(1) + TextBlocks(4);
+  WriteBytes(JoinPath(folder, "MESSAGES.DAT"), Bytes(dat.begin(), dat.end()));
+  WriteLines(JoinPath(folder, "CONTROL.DAT"), {"A Board", "City", "Phone", "Sysop", "00000,TESTID", "date",
+                                               "JOHN DOE", "", "0", "3", "1", "0", "MAIN", "300", "CONF300"});
+  WriteBytes(JoinPath(folder, "NETFLAGS.DAT"), Bytes(4 * 128, 0));
+  const std::string zip = JoinPath(NewTempFolder(), "TESTID.QWK");
+  ASSERT_EQ(std::system(("cd " + folder + " && zip -qj " + zip + " MESSAGES.DAT CONTROL.DAT NETFLAGS.DAT").c_str()), 0);
+  for (const std::string& packet : {folder, zip}) {
+    SCOPED_TRACE(packet);
+    std::ostringstream out;
+    ASSERT_TRUE(PrintPacket(packet, PacketView{1}, out));
+    EXPECT_EQ(out.str().substr(out.str().find("files:")),
+              "files: CONTROL.DAT MESSAGES.DAT NETFLAGS.DAT\n"
+              "bbs: A Board, BBS ID TESTID\n"
+              "caller: JOHN DOE\n"
+              "conference 0 MAIN: 1 message\n"
+              "  #9 [*] 06-15-94 14:30 MARY MINOR -> ALL: Second\n"
+              "conference 300 CONF300: 2 messages\n"
+              "  #7 [ ] 06-15-94 14:30 SAM SYSOP -> ALL: First\n"
+              "total: 3 messages in 2 conferences\n"
+              "after the last message: 512 bytes (the net-status blocks)\n");
+  }
+
+  // A reply packet: the number field holds the conference, right-aligned.
+  const std::string reply = NewTempFolder();
+  const std::string msg = std::string("TESTID") + std::string(122, ' ') +
+                          QwkBlock(' ', "    300", "JOHN DOE", "Re: First", 2, 0) + TextBlocks(1) +
+                          QwkBlock(' ', "x", "JOHN DOE", "Bad number", 2, 0) + TextBlocks(1);
+  WriteBytes(JoinPath(reply, "TESTID.MSG"), Bytes(msg.begin(), msg.end()));
+  std::ostringstream out;
+  ASSERT_TRUE(PrintPacket(reply, PacketView{}, out));
+  EXPECT_NE(out.str().find("bbs id: TESTID\nconference 300: 1 message\n  [ ] 06-15-94 14:30 JOHN DOE -> ALL: Re: First\n"
+                           "total: 1 message in 1 conference\nafter the last message: 256 bytes that are no message\n"),
+            std::string::npos)
+      << out.str();
+
+  std::ostringstream none;
+  EXPECT_FALSE(PrintPacket(JoinPath(reply, "TESTID.MSG"), PacketView{}, none));  // not a zip
+  EXPECT_NE(none.str().find("cannot unpack"), std::string::npos);
 }
 
 // A stand-in door: greets on its line, answers the first line it reads, and
