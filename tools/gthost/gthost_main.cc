@@ -33,7 +33,8 @@ const char* const kUsage =
     "  gthost caller DIR NAME\n"
     "  gthost pid DIR NODE\n"
     "  gthost settings DIR NAME|#RECORD\n"
-    "  gthost call DIR [--node N] [--tcp PORT] [--door PATH] [--no-dropfile] [--hangup-at-eof]\n"
+    "  gthost call DIR [--node N] [--tcp PORT [--listen ADDRESS] [--raw]] [--door PATH] [--no-dropfile]\n"
+    "                  [--hangup-at-eof]\n"
     "                  [--console FILE] [caller options] [-- door arguments]\n"
     "  gthost packet FILE|FOLDER [--first N]\n"
     "  gthost env DIR\n"
@@ -232,6 +233,8 @@ int Call(Args& a) {
       while (a.More()) o.doorArgs.push_back(a.Take("argument"));
     } else if (opt == "--node") o.node = Number(a.Take("node"), "--node");
     else if (opt == "--tcp") o.tcpPort = static_cast<int>(Number(a.Take("port"), "--tcp"));
+    else if (opt == "--listen") o.listenAddress = a.Take("address");
+    else if (opt == "--raw") o.rawTcp = true;
     else if (opt == "--door") o.door = a.Take("door");
     else if (opt == "--no-dropfile") o.writeDropFile = false;
     else if (opt == "--hangup-at-eof") o.hangupAtEof = true;

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -556,44 +558,69 @@ TEST(Call, PtyLineJoinsThisSideAndEndsWithTheDoorsCode) {
   EXPECT_EQ(Slurp(HostPath(root, "C:\\GT\\GTUSER.BBS")), "1 JOHN DOE ZZ 38400,14400 ANSI 1 60 90 9:05\r\n");
 }
 
+// gthost call --tcp 0 with `args`, in the background, its standard error in
+// root/call.err; `port` is where it listens (0 when it never said).
+struct TcpCall {
+  pid_t pid = -1;
+  unsigned port = 0;
+  std::string err;
+};
+
+TcpCall StartTcpCall(const std::string& root, const std::vector<std::string>& args) {
+  TcpCall call;
+  call.err = JoinPath(root, "call.err");
+  std::vector<std::string> all = {"gthost", "call", root, "--tcp", "0"};
+  all.insert(all.end(), args.begin(), args.end());
+  call.pid = fork();
+  if (call.pid == 0) {
+    freopen(call.err.c_str(), "w", stderr);
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(GthostProgram().c_str(), argv.data());
+    _exit(127);
+  }
+  for (int i = 0; i < 200 && call.port == 0; ++i) {
+    const std::string text = Slurp(call.err);
+    const std::size_t at = text.find("127.0.0.1:");
+    if (at != std::string::npos && text.find('\n', at) != std::string::npos) call.port = std::atoi(text.c_str() + at + 10);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return call;
+}
+
+int ConnectTo(unsigned port) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  return s;
+}
+
+int ExitOf(const TcpCall& call) {
+  int status = 0;
+  waitpid(call.pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(Call, TcpLineIsPassedAsADescriptorOnItsOwnNode) {
   const std::string root = NewTempFolder();
   MakeOptions o;
   o.boards.bigBoardMessages = 20;
   MakeSample(root, o);
   const std::string door = WriteEchoDoor(root);
-  const std::string err = JoinPath(root, "call.err");
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    freopen(err.c_str(), "w", stderr);
-    execl(GthostProgram().c_str(), "gthost", "call", root.c_str(), "--tcp", "0", "--node", "3", "--name",
-          "MARY MINOR", "--door", door.c_str(), "--", "-O", "D:", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  unsigned port = 0;
-  for (int i = 0; i < 200 && port == 0; ++i) {
-    const std::string text = Slurp(err);
-    const std::size_t at = text.find("127.0.0.1:");
-    if (at != std::string::npos && text.find('\n', at) != std::string::npos) port = std::atoi(text.c_str() + at + 10);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_NE(port, 0u);
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<std::uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const TcpCall call = StartTcpCall(root, {"--raw", "--node", "3", "--name", "MARY MINOR", "--door", door, "--", "-O", "D:"});
+  ASSERT_NE(call.port, 0u);
+  const int s = ConnectTo(call.port);
   ASSERT_EQ(write(s, "over tcp\n", 9), 9);
   std::string got;
   char buf[256];
   ssize_t n;
   while ((n = read(s, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
   close(s);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(ExitOf(call), 7);
   EXPECT_EQ(got, "READY\r\nGOT over tcp\r\n");
   const std::string env = Slurp(JoinPath(root, "door.env"));
   EXPECT_NE(env.find("NORDA_COM1=fd:3"), std::string::npos) << env;
@@ -602,6 +629,118 @@ TEST(Call, TcpLineIsPassedAsADescriptorOnItsOwnNode) {
   EXPECT_EQ(ReadGtConfig(root, "C:\\GT\\NODE3").node, 3u);
   EXPECT_EQ(Slurp(HostPath(root, "C:\\GT\\NODE3\\GTUSER.BBS")).rfind("1 MARY MINOR ZZ ", 0), 0u);
   EXPECT_TRUE(FileExists(HostPath(root, "C:\\GT\\NODE3\\NORDA.CNF")));
+}
+
+// A door that waits for the caller's first byte, answers with a lone CR, a
+// CR LF and an FFh, keeps everything else the caller sends in got.bin, logs
+// a line and ends with 7.
+std::string WriteByteDoor(const std::string& folder) {
+  const std::string path = JoinPath(folder, "bytedoor.sh");
+  const std::string script =
+      "#!/bin/bash\n"
+      "line=${NORDA_COM1#fd:}\n"
+      "dd bs=1 count=1 status=none <&$line > /dev/null\n"
+      "printf 'x\\ry\\r\\n\\377z' >&$line\n"
+      "cat <&$line > \"$NORDA_DRIVE_C/got.bin\"\n"
+      "printf '12-20 13:00  test door ran\\r\\n' >> \"$NORDA_DRIVE_C/GT/LOGS/NORDA1.LOG\"\n"
+      "exit 7\n";
+  WriteBytes(path, Bytes(script.begin(), script.end()));
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+// The data of a telnet stream (IAC IAC is one FFh) and its commands.
+struct TelnetStream {
+  std::string data;
+  std::vector<std::string> commands;  // each IAC WILL/WONT/DO/DONT option, 3 bytes
+};
+
+TelnetStream ParseTelnet(const std::string& raw) {
+  TelnetStream t;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\xFF') {
+      t.data += raw[i];
+    } else if (i + 1 < raw.size() && raw[i + 1] == '\xFF') {
+      t.data += '\xFF';
+      ++i;
+    } else if (i + 2 < raw.size()) {
+      t.commands.push_back(raw.substr(i, 3));
+      i += 2;
+    }
+  }
+  return t;
+}
+
+// The caller's telnet: binary mode taken up or not, every byte the telnet
+// rules touch both ways; an option this side does not know is refused.
+TEST(Call, TelnetLineCarriesCleanBytesBothWays) {
+  const std::string iac = "\xFF", will = "\xFB", wont = "\xFC", doo = "\xFD", dont = "\xFE";
+  const std::string binary(1, '\0'), echo = "\x01", sga = "\x03", ttype = "\x18";
+  const struct {
+    const char* name;
+    std::string answers;  // the caller's negotiation before its first byte
+    std::string toCaller, toDoor;
+  } cases[] = {
+      {"plain caller", iac + will + ttype, std::string("x\r\0y\r\n\xFFz", 8), "ab\rcd\ref\xFFg"},
+      {"binary caller", iac + doo + binary + iac + will + binary + iac + will + ttype, "x\ry\r\n\xFFz",
+       std::string("ab\r\0cd\r\nef\xFFg", 12)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string root = NewTempFolder();
+    MakeOptions o;
+    o.boards.bigBoardMessages = 20;
+    MakeSample(root, o);
+    const TcpCall call = StartTcpCall(root, {"--door", WriteByteDoor(root)});
+    ASSERT_NE(call.port, 0u);
+    const int s = ConnectTo(call.port);
+    const std::string first = c.answers + "S";
+    ASSERT_EQ(write(s, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    std::string raw;
+    char buf[256];
+    for (int i = 0; i < 100 && ParseTelnet(raw).data.find('z') == std::string::npos; ++i) {
+      pollfd p{s, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0) {
+        const ssize_t n = read(s, buf, sizeof buf);
+        if (n <= 0) break;
+        raw.append(buf, static_cast<std::size_t>(n));
+      }
+    }
+    const std::string rest = std::string("ab\r\0cd\r\nef", 10) + iac + iac + "g";
+    ASSERT_EQ(write(s, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    close(s);  // the caller leaves: the door's line drops and its cat ends
+    EXPECT_EQ(ExitOf(call), 7);
+    const TelnetStream t = ParseTelnet(raw);
+    EXPECT_EQ(t.data, c.toCaller);
+    for (const std::string& offer : {iac + will + binary, iac + doo + binary, iac + will + sga, iac + doo + sga,
+                                     iac + will + echo, iac + dont + ttype})
+      EXPECT_NE(std::find(t.commands.begin(), t.commands.end(), offer), t.commands.end()) << Visible(offer);
+    EXPECT_EQ(Slurp(HostPath(root, "C:\\got.bin")), c.toDoor);
+    const std::string err = Slurp(call.err);
+    EXPECT_NE(err.find("gthost: the door ended with exit code 7\ngthost: new lines of NORDA1.LOG:\n"
+                       "  12-20 13:00  test door ran\n"),
+              std::string::npos)
+        << err;
+  }
+}
+
+// Debian's telnet program as the caller. Its input is a pipe, so it sends the
+// CR of a terminal's Enter key as it is once binary mode holds (and as CR NUL
+// or CR LF before): the door gets CR either way.
+TEST(Call, TelnetProgramIsACaller) {
+  const std::string root = NewTempFolder();
+  MakeOptions o;
+  o.boards.bigBoardMessages = 20;
+  MakeSample(root, o);
+  const TcpCall call = StartTcpCall(root, {"--door", WriteByteDoor(root)});
+  ASSERT_NE(call.port, 0u);
+  const std::string out = JoinPath(root, "telnet.out");
+  const std::string cmd = "(sleep 0.5; printf 'Shello\\rsecond line\\r'; sleep 1) | timeout 10 telnet 127.0.0.1 " +
+                          std::to_string(call.port) + " > " + out + " 2>&1";
+  std::system(cmd.c_str());
+  EXPECT_EQ(ExitOf(call), 7);
+  EXPECT_EQ(Slurp(HostPath(root, "C:\\got.bin")), "hello\rsecond line\r");
+  EXPECT_NE(Slurp(out).find("Connected to 127.0.0.1."), std::string::npos) << Slurp(out);
 }
 
 }  // namespace
