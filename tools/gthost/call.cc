@@ -99,17 +99,6 @@ int ExitCodeOf(int status) {
   return 1;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
-
 // This terminal in raw mode while the call runs, restored afterwards.
 struct RawTerminal {
   bool active = false;
@@ -257,18 +246,8 @@ void PrintCallSummary(const std::string& logFolder, const std::map<std::string, 
     std::optional<Bytes> bytes = ReadBytes(JoinPath(logFolder, name));
     if (!bytes) continue;
     std::fprintf(stderr, "gthost: new lines of %s:\n", name.c_str());
-    std::string added(bytes->begin() + from, bytes->end());
-    std::string cur;
-    for (char c : added) {
-      if (c == '\n') {
-        if (!cur.empty() && cur.back() == '\r') cur.pop_back();
-        std::fprintf(stderr, "  %s\n", cur.c_str());
-        cur.clear();
-      } else {
-        cur += c;
-      }
-    }
-    if (!cur.empty()) std::fprintf(stderr, "  %s\n", cur.c_str());
+    for (const std::string& line : SplitLines(Bytes(bytes->begin() + from, bytes->end())))
+      std::fprintf(stderr, "  %s\n", line.c_str());
   }
 }
 

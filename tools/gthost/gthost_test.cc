@@ -512,11 +512,27 @@ TEST(PacketReport, ListsConferencesHeadersAndTheRestOfTheFile) {
   EXPECT_NE(none.str().find("cannot unpack"), std::string::npos);
 }
 
+// An executable script in the folder.
+std::string WriteScript(const std::string& folder, const std::string& name, const std::string& script) {
+  const std::string path = JoinPath(folder, name);
+  WriteBytes(path, Bytes(script.begin(), script.end()));
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+// A sample with a small BIG board, for the tests of a call.
+std::string NewCallSample() {
+  const std::string root = NewTempFolder();
+  MakeOptions o;
+  o.boards.bigBoardMessages = 20;
+  MakeSample(root, o);
+  return root;
+}
+
 // A stand-in door: greets on its line, answers the first line it reads, and
 // ends with status 7, so the call's plumbing can be checked without the door.
 std::string WriteEchoDoor(const std::string& folder) {
-  const std::string path = JoinPath(folder, "echodoor.sh");
-  const std::string script =
+  return WriteScript(folder, "echodoor.sh",
       "#!/bin/bash\n"
       "env | grep -E '^(NORDA_COM1|GTPATH|NORDA_DRIVE_C)=' | sort > \"$NORDA_DRIVE_C/door.env\"\n"
       "echo \"$*\" >> \"$NORDA_DRIVE_C/door.env\"\n"
@@ -525,10 +541,7 @@ std::string WriteEchoDoor(const std::string& folder) {
       "printf 'READY\\r\\n' >&6\n"
       "read -r -t 10 answer <&5\n"
       "printf 'GOT %s\\r\\n' \"$answer\" >&6\n"
-      "exit 7\n";
-  WriteBytes(path, Bytes(script.begin(), script.end()));
-  chmod(path.c_str(), 0755);
-  return path;
+      "exit 7\n");
 }
 
 std::string Slurp(const std::string& path) {
@@ -539,10 +552,7 @@ std::string Slurp(const std::string& path) {
 std::string GthostProgram() { return JoinPath(ProgramFolder(), "gthost"); }
 
 TEST(Call, PtyLineJoinsThisSideAndEndsWithTheDoorsCode) {
-  const std::string root = NewTempFolder();
-  MakeOptions o;
-  o.boards.bigBoardMessages = 20;
-  MakeSample(root, o);
+  const std::string root = NewCallSample();
   const std::string door = WriteEchoDoor(root);
   const std::string out = JoinPath(root, "line.out");
   const std::string cmd = "printf 'hello door\\n' | timeout 20 " + GthostProgram() + " call " + root +
@@ -606,10 +616,7 @@ int ExitOf(const TcpCall& call) {
 }
 
 TEST(Call, TcpLineIsPassedAsADescriptorOnItsOwnNode) {
-  const std::string root = NewTempFolder();
-  MakeOptions o;
-  o.boards.bigBoardMessages = 20;
-  MakeSample(root, o);
+  const std::string root = NewCallSample();
   const std::string door = WriteEchoDoor(root);
   const TcpCall call = StartTcpCall(root, {"--raw", "--node", "3", "--name", "MARY MINOR", "--door", door, "--", "-O", "D:"});
   ASSERT_NE(call.port, 0u);
@@ -635,18 +642,14 @@ TEST(Call, TcpLineIsPassedAsADescriptorOnItsOwnNode) {
 // CR LF and an FFh, keeps everything else the caller sends in got.bin, logs
 // a line and ends with 7.
 std::string WriteByteDoor(const std::string& folder) {
-  const std::string path = JoinPath(folder, "bytedoor.sh");
-  const std::string script =
+  return WriteScript(folder, "bytedoor.sh",
       "#!/bin/bash\n"
       "line=${NORDA_COM1#fd:}\n"
       "dd bs=1 count=1 status=none <&$line > /dev/null\n"
       "printf 'x\\ry\\r\\n\\377z' >&$line\n"
       "cat <&$line > \"$NORDA_DRIVE_C/got.bin\"\n"
       "printf '12-20 13:00  test door ran\\r\\n' >> \"$NORDA_DRIVE_C/GT/LOGS/NORDA1.LOG\"\n"
-      "exit 7\n";
-  WriteBytes(path, Bytes(script.begin(), script.end()));
-  chmod(path.c_str(), 0755);
-  return path;
+      "exit 7\n");
 }
 
 // The data of a telnet stream (IAC IAC is one FFh) and its commands.
@@ -687,10 +690,7 @@ TEST(Call, TelnetLineCarriesCleanBytesBothWays) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string root = NewTempFolder();
-    MakeOptions o;
-    o.boards.bigBoardMessages = 20;
-    MakeSample(root, o);
+    const std::string root = NewCallSample();
     const TcpCall call = StartTcpCall(root, {"--door", WriteByteDoor(root)});
     ASSERT_NE(call.port, 0u);
     const int s = ConnectTo(call.port);
@@ -728,10 +728,7 @@ TEST(Call, TelnetLineCarriesCleanBytesBothWays) {
 // CR of a terminal's Enter key as it is once binary mode holds (and as CR NUL
 // or CR LF before): the door gets CR either way.
 TEST(Call, TelnetProgramIsACaller) {
-  const std::string root = NewTempFolder();
-  MakeOptions o;
-  o.boards.bigBoardMessages = 20;
-  MakeSample(root, o);
+  const std::string root = NewCallSample();
   const TcpCall call = StartTcpCall(root, {"--door", WriteByteDoor(root)});
   ASSERT_NE(call.port, 0u);
   const std::string out = JoinPath(root, "telnet.out");

@@ -123,22 +123,6 @@ std::optional<PacketFiles> UnpackZip(const std::string& archive) {
   return files;
 }
 
-std::vector<std::string> TextLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string cur;
-  for (char c : text) {
-    if (c == '\n') {
-      if (!cur.empty() && cur.back() == '\r') cur.pop_back();
-      lines.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) lines.push_back(cur);
-  return lines;
-}
-
 // Conference names of CONTROL.DAT by number.
 std::map<unsigned, std::string> ConferenceNames(const std::vector<std::string>& control) {
   std::map<unsigned, std::string> names;
@@ -195,7 +179,7 @@ bool PrintPacket(const std::string& packet, const PacketView& view, std::ostream
   if (reply) {
     out << "bbs id: " << Visible(Trimmed(dat->substr(0, std::min<std::size_t>(8, dat->size())))) << "\n";
   } else if (const std::string* control = files->Find("CONTROL.DAT")) {
-    const std::vector<std::string> lines = TextLines(*control);
+    const std::vector<std::string> lines = SplitLines(Bytes(control->begin(), control->end()));
     if (lines.size() > 4)
       out << "bbs: " << Visible(lines[0]) << ", BBS ID " << Visible(lines[4].substr(lines[4].find(',') + 1)) << "\n";
     if (lines.size() > 6) out << "caller: " << Visible(lines[6]) << "\n";

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <string>
 
+#include "tools/gthost/host_files.h"
+
 namespace gthost {
 
 namespace {
@@ -30,17 +32,6 @@ struct Relay {
   bool weSendBinary = false;       // the caller said DO BINARY
   bool afterCallerCr = false;      // the caller's last data byte was a CR
 };
-
-bool WriteAll(int fd, const char* data, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
-}
 
 // The caller's data as the door should get it.
 void ToDoor(Relay& r, const char* data, std::size_t n) {
