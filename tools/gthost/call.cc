@@ -264,7 +264,14 @@ int CallOnTcp(const std::string& root, const std::string& gtPath, unsigned com, 
     }
     return ExitCodeOf(status);
   }
-  // Telnet: the door's line is one end of a socket pair, this side the other.
+  // Telnet: the door's line is one end of a socket pair, this side the other;
+  // the connection must not sit on the number the door's line takes.
+  int caller = conn;
+  if (caller == kLineFd) {
+    caller = fcntl(conn, F_DUPFD_CLOEXEC, kLineFd + 1);
+    if (caller < 0) Fail("dup");
+    close(conn);
+  }
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) Fail("socketpair");
   if (pair[0] == kLineFd) std::swap(pair[0], pair[1]);
@@ -274,7 +281,7 @@ int CallOnTcp(const std::string& root, const std::string& gtPath, unsigned com, 
   PlaceDoorLine(pair[1]);
   const pid_t pid = StartDoor(door, args, ChildEnvironment(root, gtPath, com, line), -1, -1);
   close(kLineFd);
-  status = RelayTelnet(conn, pair[0], pid);
+  status = RelayTelnet(caller, pair[0], pid);
   const int code = ExitCodeOf(status);
   PrintCallSummary(logFolder, logsBefore, code);
   return code;
