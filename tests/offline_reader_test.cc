@@ -50,8 +50,15 @@ TEST(OfflineReader, MultiMailWritesRepliesALetterAndADropForTheDoorsPacket) {
   const std::string packet = host.Root + "/OUT/NORDATST.QWK";
   ASSERT_TRUE(HostFileExists(packet)) << door.Screen;
 
+  // Replies in FIDOCHAT (conference 10), whose first message is 5 from BOB
+  // REMOTE; the DROP goes to the last conference listed, 300.
+  OfflineReaderReplies written;
+  written.ReplyConf = "10";
+  written.ReplyText = "200/005\nNetmail written by MultiMail.";
+  written.LetterTo = "BOB REMOTE";
+  written.LetterSubject = "A letter to Bob";
   std::string log;
-  const std::string rep = WriteReplyWithOfflineReader(packet, host.Root + "/REPLY", "", "", &log);
+  const std::string rep = WriteReplyWithOfflineReader(packet, host.Root + "/REPLY", written, &log);
   ASSERT_FALSE(rep.empty()) << log;
   EXPECT_EQ(fs::path(rep).filename(), "nordatst.rep");
 
@@ -64,16 +71,14 @@ TEST(OfflineReader, MultiMailWritesRepliesALetterAndADropForTheDoorsPacket) {
   ASSERT_GE(file.size(), Block);
   EXPECT_EQ(file.substr(0, Block), "NORDATST" + std::string(Block - 8, ' '));
 
-  // The first conference listed is MAIN, whose first message is 1 from the
-  // sysop; the last is 300.
   const std::vector<ReplyMessage> replies = ReadReplies(file);
   ASSERT_EQ(replies.size(), 3u);
   const struct {
     char Status;
     const char *Conference, *To, *Subject, *Reference, *TextStart;
   } expected[] = {
-      {' ', "0", "SAM SYSOP", "Re: Welcome to the board", "1", "Reply written by MultiMail.\xE3Second line of the reply.\xE3"},
-      {'*', "0", "SAM SYSOP", "New letter from MultiMail", "", "A new letter written by MultiMail.\xE3"},
+      {' ', "10", "BOB REMOTE", "Re: FidoNet chat 5", "5", "200/005\xE3Netmail written by MultiMail.\xE3"},
+      {'*', "10", "BOB REMOTE", "A letter to Bob", "", "A new letter written by MultiMail.\xE3"},
       {' ', "300", "NORDA", "DROP", "", "\xE3"},
   };
   for (size_t i = 0; i < replies.size(); ++i) {

@@ -171,13 +171,17 @@ std::string SamplePath(const SampleHost& host, const std::string& relative) {
 }
 
 std::string WriteReplyWithOfflineReader(const std::string& packet, const std::string& outDir,
-                                        const std::string& replyConf, const std::string& dropConf,
-                                        std::string* log) {
+                                        const OfflineReaderReplies& replies, std::string* log) {
   ProgramRun run;
-  run.Args = {std::string(NORDA_SOURCE_DIR) + "/tools/offline_reader/mm_reply.sh", packet, outDir};
-  if (!replyConf.empty() || !dropConf.empty()) run.Args.push_back(replyConf);
-  if (!dropConf.empty()) run.Args.push_back(dropConf);
+  run.Args = {std::string(NORDA_SOURCE_DIR) + "/tools/offline_reader/mm_reply.sh", packet, outDir, replies.ReplyConf,
+              replies.DropConf};
   run.Env = {{"PATH", "/usr/bin:/bin"}, {"HOME", outDir}, {"LANG", "C"}};
+  const std::pair<const char*, const std::string*> texts[] = {{"MM_REPLY_TEXT", &replies.ReplyText},
+                                                              {"MM_LETTER_TEXT", &replies.LetterText},
+                                                              {"MM_LETTER_TO", &replies.LetterTo},
+                                                              {"MM_LETTER_SUBJECT", &replies.LetterSubject}};
+  for (const auto& [name, value] : texts)
+    if (!value->empty()) run.Env[name] = *value;
   run.TimeoutSeconds = 120;
   ProgramResult result = RunProgram("/bin/bash", run);
   if (log) *log = result.Output;

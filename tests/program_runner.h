@@ -53,11 +53,17 @@ DoorRun RunDoor(const SampleHost& host, const std::vector<std::string>& args, co
 // matched without regard to case.
 std::string SamplePath(const SampleHost& host, const std::string& relative);
 
-// MultiMail, a real offline reader, opens `packet` and writes its reply
-// packet into `outDir` through tools/offline_reader/mm_reply.sh: a reply and
-// a new letter in conference `replyConf` and a DROP of `dropConf` (empty:
-// the first and the last conference it lists). Returns the reply packet's
-// path, or "" with the reader's last screen in `log`.
+// What MultiMail, a real offline reader, writes through
+// tools/offline_reader/mm_reply.sh: a reply to the first message and a new
+// private letter in conference ReplyConf, and a DROP of DropConf (empty: the
+// first and the last conference it lists); empty texts keep the script's.
+struct OfflineReaderReplies {
+  std::string ReplyConf, DropConf;
+  std::string ReplyText, LetterText;  // lines separated by "\n"
+  std::string LetterTo, LetterSubject;
+};
+
+// Opens `packet` with the reader and leaves its reply packet in `outDir`.
+// Returns the reply packet's path, or "" with the reader's last screen in `log`.
 std::string WriteReplyWithOfflineReader(const std::string& packet, const std::string& outDir,
-                                        const std::string& replyConf = "", const std::string& dropConf = "",
-                                        std::string* log = nullptr);
+                                        const OfflineReaderReplies& replies = {}, std::string* log = nullptr);

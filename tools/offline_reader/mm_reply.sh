@@ -9,7 +9,9 @@
 # SAM SYSOP; it unsubscribes DROP_CONF (default: the last one listed), which
 # the reader turns into a DROP control message. The reply packet is left in
 # OUTDIR as the packet's name in small letters with ".rep" (nordatst.rep,
-# holding NORDATST.MSG). README.md beside this file gives the texts.
+# holding NORDATST.MSG). README.md beside this file gives the texts; the
+# environment may change them: MM_REPLY_TEXT and MM_LETTER_TEXT (lines
+# separated by newlines), MM_LETTER_TO and MM_LETTER_SUBJECT.
 set -euo pipefail
 
 if [[ $# -lt 2 || $# -gt 4 ]]; then
@@ -37,8 +39,9 @@ mkdir -p "$home/down" "$home/save" "$work/texts"
 cp "$packet" "$home/down/"
 name=$(basename "$packet")
 
-printf '%s\n' "Reply written by MultiMail." "Second line of the reply." > "$work/texts/1"
-printf '%s\n' "A new letter written by MultiMail." > "$work/texts/2"
+printf '%s\n' "${MM_REPLY_TEXT:-Reply written by MultiMail.
+Second line of the reply.}" > "$work/texts/1"
+printf '%s\n' "${MM_LETTER_TEXT:-A new letter written by MultiMail.}" > "$work/texts/2"
 
 # The editor: each call writes the next text over the file (the reader's
 # quote of the original goes), and dates it ahead, since the reader offers to
@@ -189,9 +192,9 @@ go_to_area "$reply_conf"
 keys e
 wait_for "Subj:"
 keys Up
-keys -l "SAM SYSOP"
+keys -l "${MM_LETTER_TO:-SAM SYSOP}"
 keys Down
-keys -l "New letter from MultiMail"
+keys -l "${MM_LETTER_SUBJECT:-New letter from MultiMail}"
 keys Enter
 wait_for "Make letter private?"
 keys y
