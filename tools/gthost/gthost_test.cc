@@ -740,5 +740,43 @@ TEST(Call, TelnetProgramIsACaller) {
   EXPECT_NE(Slurp(out).find("Connected to 127.0.0.1."), std::string::npos) << Slurp(out);
 }
 
+// ZMODEM (lrzsz) through Debian's telnet program in 8-bit mode, both ways:
+// the relay's escaping keeps a random file whole, FFh bytes included.
+TEST(Call, ZmodemPassesThroughATelnetProgram) {
+  const struct {
+    const char* name;
+    const char* door;    // runs on the door's line in C:
+    const char* caller;  // runs with the telnet program as its line, in C:\RECV
+  } cases[] = {
+      {"door sends", "sz -b PACKET.QWK", "rz -b"},
+      // The telnet program writes "Connected to ..." to the same output, and
+      // its "C" reads to a sender as a YMODEM receiver's request: the caller's
+      // sz starts once that text is past and asks the door's rz to begin.
+      {"caller sends", "cd RECV && rz -b", "{ timeout 1 cat > /dev/null; sz -b ../PACKET.QWK; }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string root = NewCallSample();
+    Bytes packet(70000);
+    std::uint32_t seed = 7;
+    for (std::uint8_t& b : packet) b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    WriteBytes(JoinPath(root, "PACKET.QWK"), packet);
+    MakeFolders(JoinPath(root, "RECV"));
+    const std::string door = WriteScript(root, "zdoor.sh",
+                                         "#!/bin/bash\nline=${NORDA_COM1#fd:}\ncd \"$NORDA_DRIVE_C\"\n" +
+                                             std::string(c.door) + " <&$line >&$line 2>/dev/null\nexit $?\n");
+    const TcpCall call = StartTcpCall(root, {"--door", door});
+    ASSERT_NE(call.port, 0u);
+    const std::string caller = WriteScript(
+        root, "zcaller.sh",
+        "#!/bin/bash\ncd \"$1/RECV\"\ncoproc LINE { " + std::string(c.caller) +
+            " 2>/dev/null; }\ntimeout 60 telnet -8 -E 127.0.0.1 \"$2\" <&${LINE[0]} >&${LINE[1]} 2>/dev/null\nwait $LINE_PID\n");
+    const int status = std::system((caller + " " + root + " " + std::to_string(call.port)).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ExitOf(call), 0);
+    EXPECT_TRUE(ReadBytes(JoinPath(root, "RECV/PACKET.QWK")) == packet);
+  }
+}
+
 }  // namespace
 }  // namespace gthost

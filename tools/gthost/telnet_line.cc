@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <string>
 
 #include "tools/gthost/host_files.h"
@@ -25,11 +26,14 @@ const telnet_telopt_t kOptions[] = {
     {-1, 0, 0},
 };
 
+constexpr time_t kAnswerWaitSeconds = 3;
+
 struct Relay {
   int conn = -1;
   int doorLine = -1;
   bool callerSendsBinary = false;  // the caller said WILL BINARY
   bool weSendBinary = false;       // the caller said DO BINARY
+  bool binaryAnswered = false;     // ... or DONT: the door's output may flow
   bool afterCallerCr = false;      // the caller's last data byte was a CR
 };
 
@@ -61,7 +65,9 @@ void OnEvent(telnet_t*, telnet_event_t* ev, void* user) {
       break;
     case TELNET_EV_DO:
     case TELNET_EV_DONT:
-      if (ev->neg.telopt == TELNET_TELOPT_BINARY) r.weSendBinary = ev->type == TELNET_EV_DO;
+      if (ev->neg.telopt != TELNET_TELOPT_BINARY) break;
+      r.weSendBinary = ev->type == TELNET_EV_DO;
+      r.binaryAnswered = true;
       break;
     default:
       break;
@@ -98,11 +104,16 @@ int RelayTelnet(int conn, int doorLine, pid_t door) {
     for (unsigned char opt : {TELNET_TELOPT_BINARY, TELNET_TELOPT_SGA}) telnet_negotiate(t, cmd, opt);
   telnet_negotiate(t, TELNET_WILL, TELNET_TELOPT_ECHO);
 
+  // The caller takes binary as soon as it answers DO, while bytes this side
+  // sent before the answer came were still in plain form: the door's output
+  // waits for the answer (a caller that never answers is waited for a while).
+  const time_t answerDeadline = time(nullptr) + kAnswerWaitSeconds;
   int status = 0;
   char buf[4096];
   for (;;) {
     if (waitpid(door, &status, WNOHANG) == door) break;
-    pollfd fds[2] = {{r.conn, POLLIN, 0}, {r.doorLine, POLLIN, 0}};
+    const bool doorFlows = r.binaryAnswered || time(nullptr) >= answerDeadline;
+    pollfd fds[2] = {{r.conn, POLLIN, 0}, {doorFlows ? r.doorLine : -1, POLLIN, 0}};
     if (poll(fds, 2, 20) < 0 && errno != EINTR) break;
     if (r.conn >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       const ssize_t n = read(r.conn, buf, sizeof buf);

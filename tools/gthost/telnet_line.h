@@ -4,8 +4,10 @@
 // other option, doubles FFh toward the caller and undoes the doubling from
 // the caller; while the caller does not send binary, its CR NUL and CR LF
 // reach the door as CR, and while this side does not send binary, a CR of
-// the door's that no LF follows goes out as CR NUL. The telnet protocol's
-// state machine is libtelnet's.
+// the door's that no LF follows goes out as CR NUL. The door's output waits
+// (3 seconds at most) until the caller has answered the offer of binary, so
+// that no byte in plain form reaches a caller who already reads binary. The
+// telnet protocol's state machine is libtelnet's.
 #pragma once
 
 #include <sys/types.h>
