@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The door's main job on the bundled sample host: builds the project, writes
 # a sample GT Power installation with gthost, and runs a local packet build
-# for JOHN DOE that leaves the QWK packet in the sample's download folder.
+# for JOHN DOE that leaves the QWK packet in the sample's download folder,
+# and lists what the packet holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -19,4 +20,6 @@ cat build/sample-screen.txt
 echo
 echo "Packet folder $outbox:"
 ls -l "$outbox"
-unzip -l "$outbox"/*.QWK
+echo
+echo "What the packet holds, read back from it:"
+build/gthost packet "$outbox"/*.QWK

@@ -46,6 +46,14 @@ Damage Half() {
 Damage LastByteCut() {
   return [](std::string bytes) { return bytes.substr(0, bytes.size() - 1); };
 }
+// Ends the file right after the first occurrence of `text`.
+Damage CutAfter(const std::string& text) {
+  return [text](std::string bytes) {
+    const size_t at = bytes.find(text);
+    EXPECT_NE(at, std::string::npos) << text;
+    return at == std::string::npos ? bytes : bytes.substr(0, at + text.size());
+  };
+}
 // Ends the file in the middle of record n.
 Damage CutInRecord(size_t recordSize, size_t n) { return CutTo(n * recordSize + recordSize / 2); }
 
@@ -204,8 +212,9 @@ std::vector<DamageCase> DamageTable() {
 
       // NORDA.CNF: text, the conference lines in fixed columns.
       {"GT/NORDA.CNF", "empty", CutTo(0), "main message base [C:\\GT\\MSG\\MAIN] not specified as conf"},
-      // The last line is cut inside its folder, "C:".
-      {"GT/NORDA.CNF", "half", Half(), "i/o [2] file [C:\\MESSAGE.CTL]"},
+      // The last line is cut inside its conference number.
+      {"GT/NORDA.CNF", "half", Half(), "not proper format [01]"},
+      {"GT/NORDA.CNF", "last line cut inside its folder", CutAfter("| BIG        | C:"), "i/o [2] file [C:\\MESSAGE.CTL]"},
       {"GT/NORDA.CNF", "last byte cut", LastByteCut(), ""},
       {"GT/NORDA.CNF", "random bytes", RandomBytes(3), "not proper format ["},
       // The empty line turns into a conference line.

@@ -169,3 +169,27 @@ std::string SamplePath(const SampleHost& host, const std::string& relative) {
   }
   return path.string();
 }
+
+std::string WriteReplyWithOfflineReader(const std::string& packet, const std::string& outDir,
+                                        const OfflineReaderReplies& replies, std::string* log) {
+  ProgramRun run;
+  run.Args = {std::string(NORDA_SOURCE_DIR) + "/tools/offline_reader/mm_reply.sh", packet, outDir, replies.ReplyConf,
+              replies.DropConf};
+  run.Env = {{"PATH", "/usr/bin:/bin"}, {"HOME", outDir}, {"LANG", "C"}};
+  const std::pair<const char*, const std::string*> texts[] = {{"MM_REPLY_TEXT", &replies.ReplyText},
+                                                              {"MM_LETTER_TEXT", &replies.LetterText},
+                                                              {"MM_LETTER_TO", &replies.LetterTo},
+                                                              {"MM_LETTER_SUBJECT", &replies.LetterSubject}};
+  for (const auto& [name, value] : texts)
+    if (!value->empty()) run.Env[name] = *value;
+  run.TimeoutSeconds = 120;
+  ProgramResult result = RunProgram("/bin/bash", run);
+  if (log) *log = result.Output;
+  if (result.ExitCode != 0) return "";
+  for (const auto& entry : fs::directory_iterator(outDir)) {
+    std::string ext = entry.path().extension().string();
+    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (ext == ".rep") return entry.path().string();
+  }
+  return "";
+}

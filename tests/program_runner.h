@@ -52,3 +52,18 @@ DoorRun RunDoor(const SampleHost& host, const std::vector<std::string>& args, co
 // Host path of a file given by its path below the sample's root ("GT/GT.LOG"),
 // matched without regard to case.
 std::string SamplePath(const SampleHost& host, const std::string& relative);
+
+// What MultiMail, a real offline reader, writes through
+// tools/offline_reader/mm_reply.sh: a reply to the first message and a new
+// private letter in conference ReplyConf, and a DROP of DropConf (empty: the
+// first and the last conference it lists); empty texts keep the script's.
+struct OfflineReaderReplies {
+  std::string ReplyConf, DropConf;
+  std::string ReplyText, LetterText;  // lines separated by "\n"
+  std::string LetterTo, LetterSubject;
+};
+
+// Opens `packet` with the reader and leaves its reply packet in `outDir`.
+// Returns the reply packet's path, or "" with the reader's last screen in `log`.
+std::string WriteReplyWithOfflineReader(const std::string& packet, const std::string& outDir,
+                                        const OfflineReaderReplies& replies = {}, std::string* log = nullptr);

@@ -17,12 +17,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <stdexcept>
 
 #include "tools/gthost/host_config.h"
 #include "tools/gthost/host_files.h"
 #include "tools/gthost/name_hash.h"
 #include "tools/gthost/sample_install.h"
+#include "tools/gthost/telnet_line.h"
 
 extern char** environ;
 
@@ -95,17 +97,6 @@ int ExitCodeOf(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 1;
-}
-
-bool WriteAll(int fd, const char* data, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = write(fd, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    data += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
 }
 
 // This terminal in raw mode while the call runs, restored afterwards.
@@ -195,8 +186,8 @@ int CallOnPty(const std::string& root, const std::string& gtPath, unsigned com, 
   return code;
 }
 
-int CallOnTcp(const std::string& root, const std::string& gtPath, unsigned com, const CallOptions& o,
-              const std::string& door, const std::vector<std::string>& args) {
+// One connection accepted on the address and port the options name.
+int AcceptOneCaller(const CallOptions& o) {
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener < 0) Fail("socket");
   const int one = 1;
@@ -204,30 +195,96 @@ int CallOnTcp(const std::string& root, const std::string& gtPath, unsigned com, 
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<std::uint16_t>(o.tcpPort));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) Fail("bind 127.0.0.1");
+  if (inet_pton(AF_INET, o.listenAddress.c_str(), &addr.sin_addr) != 1)
+    throw std::runtime_error("not an IPv4 address: " + o.listenAddress);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) Fail("bind " + o.listenAddress);
   if (listen(listener, 1) != 0) Fail("listen");
   socklen_t len = sizeof addr;
   getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-  std::fprintf(stderr, "gthost: listening on 127.0.0.1:%u\n", ntohs(addr.sin_port));
+  std::fprintf(stderr, "gthost: listening on %s:%u\n", o.listenAddress.c_str(), ntohs(addr.sin_port));
   std::fflush(stderr);
   int conn;
-  while ((conn = accept(listener, nullptr, nullptr)) < 0 && errno == EINTR) {
+  while ((conn = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC)) < 0 && errno == EINTR) {
   }
   if (conn < 0) Fail("accept");
   close(listener);
-  // The line keeps one number in the door, whatever this process had free.
-  if (conn != kLineFd) {
-    if (dup2(conn, kLineFd) < 0) Fail("dup2");
-    close(conn);
+  return conn;
+}
+
+// Gives `line` the one number the door's line has, whatever this process had
+// free, open across the door's start.
+void PlaceDoorLine(int line) {
+  if (line != kLineFd) {
+    if (dup2(line, kLineFd) < 0) Fail("dup2");
+    close(line);
   }
   fcntl(kLineFd, F_SETFD, 0);
-  const pid_t pid = StartDoor(door, args, ChildEnvironment(root, gtPath, com, "fd:" + std::to_string(kLineFd)), -1, -1);
-  close(kLineFd);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+}
+
+// Sizes of the logs in the host's log folder, to show what a call added.
+std::map<std::string, off_t> LogSizes(const std::string& logFolder) {
+  std::map<std::string, off_t> sizes;
+  DIR* d = opendir(logFolder.c_str());
+  if (!d) return sizes;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    struct stat st;
+    if (name.size() > 4 && UpperAscii(name.substr(name.size() - 4)) == ".LOG" &&
+        stat(JoinPath(logFolder, name).c_str(), &st) == 0)
+      sizes[name] = st.st_size;
   }
-  return ExitCodeOf(status);
+  closedir(d);
+  return sizes;
+}
+
+void PrintCallSummary(const std::string& logFolder, const std::map<std::string, off_t>& before, int code) {
+  std::fprintf(stderr, "gthost: the door ended with exit code %d\n", code);
+  for (const auto& [name, size] : LogSizes(logFolder)) {
+    const auto old = before.find(name);
+    const off_t from = old == before.end() || old->second > size ? 0 : old->second;
+    if (from == size) continue;
+    std::optional<Bytes> bytes = ReadBytes(JoinPath(logFolder, name));
+    if (!bytes) continue;
+    std::fprintf(stderr, "gthost: new lines of %s:\n", name.c_str());
+    for (const std::string& line : SplitLines(Bytes(bytes->begin() + from, bytes->end())))
+      std::fprintf(stderr, "  %s\n", line.c_str());
+  }
+}
+
+int CallOnTcp(const std::string& root, const std::string& gtPath, unsigned com, const CallOptions& o,
+              const std::string& door, const std::vector<std::string>& args) {
+  const int conn = AcceptOneCaller(o);
+  const std::string line = "fd:" + std::to_string(kLineFd);
+  int status = 0;
+  if (o.rawTcp) {
+    PlaceDoorLine(conn);
+    const pid_t pid = StartDoor(door, args, ChildEnvironment(root, gtPath, com, line), -1, -1);
+    close(kLineFd);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return ExitCodeOf(status);
+  }
+  // Telnet: the door's line is one end of a socket pair, this side the other;
+  // the connection must not sit on the number the door's line takes.
+  int caller = conn;
+  if (caller == kLineFd) {
+    caller = fcntl(conn, F_DUPFD_CLOEXEC, kLineFd + 1);
+    if (caller < 0) Fail("dup");
+    close(conn);
+  }
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) Fail("socketpair");
+  if (pair[0] == kLineFd) std::swap(pair[0], pair[1]);
+  const GtConfig cfg = ReadGtConfig(root, gtPath);
+  const std::string logFolder = HostPath(root, cfg.keys.count("LO") ? cfg.keys.at("LO") : gtPath);
+  const std::map<std::string, off_t> logsBefore = LogSizes(logFolder);
+  PlaceDoorLine(pair[1]);
+  const pid_t pid = StartDoor(door, args, ChildEnvironment(root, gtPath, com, line), -1, -1);
+  close(kLineFd);
+  status = RelayTelnet(caller, pair[0], pid);
+  const int code = ExitCodeOf(status);
+  PrintCallSummary(logFolder, logsBefore, code);
+  return code;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Command line of gthost, the host stand-in: make, dropfile, user, board,
-// caller, pid, settings, call, env, hash. See README.md beside this file.
+// caller, pid, settings, call, packet, env, hash. See README.md beside this file.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -14,6 +14,7 @@
 #include "tools/gthost/host_users.h"
 #include "tools/gthost/reports.h"
 #include "tools/gthost/name_hash.h"
+#include "tools/gthost/packet_report.h"
 #include "tools/gthost/sample_install.h"
 
 namespace {
@@ -23,16 +24,19 @@ using gthost::DropFileOptions;
 const char* const kUsage =
     "usage:\n"
     "  gthost make DIR [--single-line] [--text both|mes|msg] [--no-tags] [--big N]\n"
-    "                  [--help-file FILE] [--dosbin DIR] [caller options]\n"
+    "                  [--help-file FILE] [--dosbin DIR] [--default-net ID] [--door-users N]\n"
+    "                  [caller options]\n"
     "  gthost dropfile DIR [--node N] [caller options]\n"
     "  gthost user DIR add NAME LEVEL [--info TEXT] [--credits N]\n"
     "  gthost member DIR NAME CONF|FOLDER|NAME [--lastread N] [--pending]\n"
-    "  gthost board DIR CONF|FOLDER|NAME [--text auto|mes|msg|none] [--range FIRST-LAST]\n"
+    "  gthost board DIR CONF|FOLDER|NAME [--text auto|mes|msg|none] [--range FIRST-LAST] [--bytes]\n"
     "  gthost caller DIR NAME\n"
     "  gthost pid DIR NODE\n"
     "  gthost settings DIR NAME|#RECORD\n"
-    "  gthost call DIR [--node N] [--tcp PORT] [--door PATH] [--no-dropfile] [--hangup-at-eof]\n"
+    "  gthost call DIR [--node N] [--tcp PORT [--listen ADDRESS] [--raw]] [--door PATH] [--no-dropfile]\n"
+    "                  [--hangup-at-eof]\n"
     "                  [--console FILE] [caller options] [-- door arguments]\n"
+    "  gthost packet FILE|FOLDER [--first N]\n"
     "  gthost env DIR\n"
     "  gthost hash NAME\n"
     "caller options: --name NAME --speed LOCAL|PORT[,CONNECT] --flags WORD --ansi --no-ansi\n"
@@ -124,6 +128,8 @@ int Make(Args& a) {
     else if (opt == "--big") o.boards.bigBoardMessages = Number(a.Take("count"), "--big");
     else if (opt == "--help-file") o.helpFile = a.Take("file");
     else if (opt == "--dosbin") o.dosbinDir = a.Take("folder");
+    else if (opt == "--default-net") o.defaultNet = a.Take("network id");
+    else if (opt == "--door-users") o.doorUsers = Number(a.Take("count"), "--door-users");
     else if (opt == "--text") {
       const std::string t = a.Take("text mode");
       if (t == "both") o.textMode = gthost::TextMode::Both;
@@ -204,6 +210,8 @@ int Board(Args& a) {
       else if (t == "msg") v.text = gthost::TextView::PerMessage;
       else if (t == "none") v.text = gthost::TextView::None;
       else Usage("--text takes auto, mes, msg or none");
+    } else if (opt == "--bytes") {
+      v.headerBytes = true;
     } else if (opt == "--range") {
       const std::string r = a.Take("range");
       const std::size_t dash = r.find('-');
@@ -225,6 +233,8 @@ int Call(Args& a) {
       while (a.More()) o.doorArgs.push_back(a.Take("argument"));
     } else if (opt == "--node") o.node = Number(a.Take("node"), "--node");
     else if (opt == "--tcp") o.tcpPort = static_cast<int>(Number(a.Take("port"), "--tcp"));
+    else if (opt == "--listen") o.listenAddress = a.Take("address");
+    else if (opt == "--raw") o.rawTcp = true;
     else if (opt == "--door") o.door = a.Take("door");
     else if (opt == "--no-dropfile") o.writeDropFile = false;
     else if (opt == "--hangup-at-eof") o.hangupAtEof = true;
@@ -253,6 +263,16 @@ int Run(Args& a) {
   if (command == "settings") {
     const std::string dir = gthost::AbsolutePath(a.Take("DIR"));
     return gthost::PrintSettings(dir, a.Take("NAME"), std::cout) ? 0 : 1;
+  }
+  if (command == "packet") {
+    const std::string packet = a.Take("FILE");
+    gthost::PacketView v;
+    while (a.More()) {
+      const std::string opt = a.Take("option");
+      if (opt == "--first") v.firstPerConference = Number(a.Take("count"), "--first");
+      else Usage("unknown option " + opt);
+    }
+    return gthost::PrintPacket(packet, v, std::cout) ? 0 : 1;
   }
   if (command == "env") {
     std::cout << gthost::ExportLines(a.Take("DIR"));

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <map>
+#include <set>
+#include <sstream>
 
 #include "tools/gthost/board_writer.h"
 #include "tools/gthost/drop_file.h"
@@ -24,6 +28,8 @@
 #include "tools/gthost/host_records.h"
 #include "tools/gthost/host_users.h"
 #include "tools/gthost/name_hash.h"
+#include "tools/gthost/packet_report.h"
+#include "tools/gthost/reports.h"
 #include "tools/gthost/sample_install.h"
 
 namespace gthost {
@@ -346,11 +352,187 @@ TEST(Sample, SingleLineKeepsControlFilesInTheGtFolder) {
     EXPECT_EQ(access(HostPath(root, std::string("C:\\BIN\\") + program).c_str(), X_OK), 0) << program;
 }
 
+// What the menus and the posting of replies read: the conference list of a
+// level-C caller past 30 over four networks, one of them without a netmail
+// conference, and a board directory of more than one page for him.
+TEST(Sample, ConferencesNetworksAndBoardDirectoryAgree) {
+  const Sample& s = SharedSample();
+  std::set<std::string> folders, netmailNets, nets;
+  unsigned keptForLevelC = 0;
+  for (const ConferenceLine& c : ReadConferences(s.root)) {
+    SCOPED_TRACE(c.folder);
+    EXPECT_TRUE(FileExists(HostPath(s.root, c.folder + "\\MESSAGE.CTL")));
+    folders.insert(c.folder);
+    nets.insert(c.net);
+    if (c.flags.find('N') != std::string::npos) netmailNets.insert(c.net);
+    if (c.level >= 'C' && c.flags.find('A') == std::string::npos) ++keptForLevelC;
+  }
+  EXPECT_GT(keptForLevelC, 30u);
+  EXPECT_EQ(nets, (std::set<std::string>{"LO", "FN", "IN", "EU"}));
+  EXPECT_EQ(netmailNets, (std::set<std::string>{"LO", "FN", "IN"}));
+
+  // GTMDIR.BBS: boards shown to a level-C caller, and which of them no conference offers.
+  unsigned shown = 0;
+  std::set<std::string> notOffered;
+  for (const std::string& line : ReadLines(HostPath(s.root, "C:\\GT\\GTMDIR.BBS"))) {
+    if (line.empty() || line[0] == ' ' || line[0] == '.') continue;
+    const std::string board = line[0] == '*' ? line.substr(1) : line;
+    if (board[0] < 'C') continue;
+    ++shown;
+    std::string folder = board.substr(2, board.find(' ', 2) - 2);
+    folder = folder.substr(0, folder.find(','));
+    if (!folders.count(folder)) notOffered.insert(folder);
+  }
+  EXPECT_GT(shown, 21u);  // more than the first page holds
+  EXPECT_EQ(notOffered, (std::set<std::string>{"C:\\GT\\MSG\\OLDBOARD"}));
+
+  const std::string other = NewTempFolder();
+  MakeOptions o;
+  o.defaultNet = "ZZ";
+  o.boards.bigBoardMessages = 20;
+  MakeSample(other, o);
+  const std::vector<std::string> cnf = ReadLines(HostPath(other, "C:\\GT\\NORDA.CNF"));
+  EXPECT_EQ(std::count_if(cnf.begin(), cnf.end(), [](const std::string& l) { return l.rfind("DN=ZZ ", 0) == 0; }), 1);
+}
+
+TEST(Sample, DoorUsersFillSeveralPagesAndLeaveNoRecordFree) {
+  const Bytes ctl = SampleDoorUsers(50);
+  ASSERT_EQ(ctl.size(), 51 * kSettingsRecordSize);
+  auto record = [&](std::size_t r) {
+    return DecodeSettings(Bytes(ctl.begin() + r * kSettingsRecordSize, ctl.begin() + (r + 1) * kSettingsRecordSize));
+  };
+  EXPECT_EQ(record(0).name, "revision5");
+  std::set<std::string> names;
+  unsigned online = 0;
+  for (std::size_t r = 1; r <= 50; ++r) {
+    const DoorSettings u = record(r);
+    SCOPED_TRACE(u.name);
+    EXPECT_EQ(u.marker, 0x1Au);
+    EXPECT_EQ(u.lastCall.size(), 10u);
+    EXPECT_FALSE(u.online == 0 && u.kbDownloaded == 0);  // a free record would go to the next new caller
+    EXPECT_EQ(u.scanFlagBits, Bytes(128, 0xFF));
+    names.insert(u.name);
+    online += u.online;
+  }
+  EXPECT_EQ(names.size(), 50u);
+  EXPECT_EQ(online, 3u);
+  EXPECT_EQ(record(2).name, "JOHN  SMITH-JONES");
+  EXPECT_EQ(record(3).callCount, 1234u);
+  EXPECT_EQ(record(3).kbDownloaded, 20480u);
+}
+
+// The board report shows a text as stored: a lone LF inside its line, and a
+// last line without its CR LF.
+TEST(BoardReport, TextsByteForByteAndHeaderBytes) {
+  const std::string root = NewTempFolder();
+  BoardSpec b;
+  b.folder = "C:\\GT\\MSG\\TEST";
+  BoardMessage m;
+  m.header.from = "A";
+  m.header.to = "B";
+  m.header.subject = "S";
+  m.text = {"one"};
+  b.messages = {m, m};
+  WriteBoard(root, b, {}, TextMode::Both);
+  AppendBytes(HostPath(root, "C:\\GT\\MSG\\TEST\\GTMSGS\\00001.MES"), Bytes{'l', 'f', '\n', 'x'});
+  std::ostringstream out;
+  BoardView v;
+  v.headerBytes = true;
+  ASSERT_TRUE(PrintBoard(root, "C:\\GT\\MSG\\TEST", v, out));
+  const std::string text = out.str();
+  EXPECT_NE(text.find("message 1\n"), std::string::npos);
+  EXPECT_NE(text.find("  text: GTMSGS\\00001.MES, 1 lines\n  | one\nmessage 2\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  | one\n  | lf<0Ah>x\n  text end: no CR LF after the last line\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  bytes   0: 00 01 00 41 00"), std::string::npos) << text;
+  EXPECT_NE(text.find("  bytes 112: 00 00 00 00"), std::string::npos) << text;
+  v.text = TextView::PerMessage;
+  std::ostringstream msg;
+  ASSERT_TRUE(PrintBoard(root, "C:\\GT\\MSG\\TEST", v, msg));
+  EXPECT_EQ(msg.str().find("text end"), std::string::npos);
+}
+
+// A QWK header block as readers and doors write it.
+std::string QwkBlock(char status, const std::string& number, const std::string& from, const std::string& subject,
+                     unsigned blocks, unsigned conference) {
+  auto pad = [](std::string s, std::size_t n) { return (s + std::string(n, ' ')).substr(0, n); };
+  std::string b = std::string(1, status) + pad(number, 7) + "06-15-94" + "14:30" + pad("ALL", 25) + pad(from, 25) +
+                  pad(subject, 25) + std::string(12, ' ') + pad("", 8) + pad(std::to_string(blocks), 6) + "\xE1";
+  b += static_cast<char>(conference & 0xFF);
+  b += static_cast<char>(conference >> 8);
+  return b + std::string(3, ' ');
+}
+
+std::string TextBlocks(unsigned n) { return std::string(n * 128, ' '); }
+
+// The packet listing reads the files themselves: message counts by
+// conference, headers, and what follows the last message; a zip is unpacked
+// with the system's unzip, a reply packet's conference is its number field.
+TEST(PacketReport, ListsConferencesHeadersAndTheRestOfTheFile) {
+  const std::string folder = NewTempFolder();
+  const std::string dat = std::string(128, 'Q') + QwkBlock(' ', "7", "SAM SYSOP", "First", 2, 300) + TextBlocks(1) +
+                          QwkBlock('*', "9", "MARY MINOR", "Second", 3, 0) + TextBlocks(2) +
+                          QwkBlock('-', "12", "NANCY", "Third", 2, 300) + TextBlocks(1) + TextBlocks(4);
+  WriteBytes(JoinPath(folder, "MESSAGES.DAT"), Bytes(dat.begin(), dat.end()));
+  WriteLines(JoinPath(folder, "CONTROL.DAT"), {"A Board", "City", "Phone", "Sysop", "00000,TESTID", "date",
+                                               "JOHN DOE", "", "0", "3", "1", "0", "MAIN", "300", "CONF300"});
+  WriteBytes(JoinPath(folder, "NETFLAGS.DAT"), Bytes(4 * 128, 0));
+  const std::string zip = JoinPath(NewTempFolder(), "TESTID.QWK");
+  ASSERT_EQ(std::system(("cd " + folder + " && zip -qj " + zip + " MESSAGES.DAT CONTROL.DAT NETFLAGS.DAT").c_str()), 0);
+  for (const std::string& packet : {folder, zip}) {
+    SCOPED_TRACE(packet);
+    std::ostringstream out;
+    ASSERT_TRUE(PrintPacket(packet, PacketView{1}, out));
+    EXPECT_EQ(out.str().substr(out.str().find("files:")),
+              "files: CONTROL.DAT MESSAGES.DAT NETFLAGS.DAT\n"
+              "bbs: A Board, BBS ID TESTID\n"
+              "caller: JOHN DOE\n"
+              "conference 0 MAIN: 1 message\n"
+              "  #9 [*] 06-15-94 14:30 MARY MINOR -> ALL: Second\n"
+              "conference 300 CONF300: 2 messages\n"
+              "  #7 [ ] 06-15-94 14:30 SAM SYSOP -> ALL: First\n"
+              "total: 3 messages in 2 conferences\n"
+              "after the last message: 512 bytes (the net-status blocks)\n");
+  }
+
+  // A reply packet: the number field holds the conference, right-aligned.
+  const std::string reply = NewTempFolder();
+  const std::string msg = std::string("TESTID") + std::string(122, ' ') +
+                          QwkBlock(' ', "    300", "JOHN DOE", "Re: First", 2, 0) + TextBlocks(1) +
+                          QwkBlock(' ', "x", "JOHN DOE", "Bad number", 2, 0) + TextBlocks(1);
+  WriteBytes(JoinPath(reply, "TESTID.MSG"), Bytes(msg.begin(), msg.end()));
+  std::ostringstream out;
+  ASSERT_TRUE(PrintPacket(reply, PacketView{}, out));
+  EXPECT_NE(out.str().find("bbs id: TESTID\nconference 300: 1 message\n  [ ] 06-15-94 14:30 JOHN DOE -> ALL: Re: First\n"
+                           "total: 1 message in 1 conference\nafter the last message: 256 bytes that are no message\n"),
+            std::string::npos)
+      << out.str();
+
+  std::ostringstream none;
+  EXPECT_FALSE(PrintPacket(JoinPath(reply, "TESTID.MSG"), PacketView{}, none));  // not a zip
+  EXPECT_NE(none.str().find("cannot unpack"), std::string::npos);
+}
+
+// An executable script in the folder.
+std::string WriteScript(const std::string& folder, const std::string& name, const std::string& script) {
+  const std::string path = JoinPath(folder, name);
+  WriteBytes(path, Bytes(script.begin(), script.end()));
+  chmod(path.c_str(), 0755);
+  return path;
+}
+
+// A sample with a small BIG board, for the tests of a call.
+std::string NewCallSample() {
+  const std::string root = NewTempFolder();
+  MakeOptions o;
+  o.boards.bigBoardMessages = 20;
+  MakeSample(root, o);
+  return root;
+}
+
 // A stand-in door: greets on its line, answers the first line it reads, and
 // ends with status 7, so the call's plumbing can be checked without the door.
 std::string WriteEchoDoor(const std::string& folder) {
-  const std::string path = JoinPath(folder, "echodoor.sh");
-  const std::string script =
+  return WriteScript(folder, "echodoor.sh",
       "#!/bin/bash\n"
       "env | grep -E '^(NORDA_COM1|GTPATH|NORDA_DRIVE_C)=' | sort > \"$NORDA_DRIVE_C/door.env\"\n"
       "echo \"$*\" >> \"$NORDA_DRIVE_C/door.env\"\n"
@@ -359,10 +541,7 @@ std::string WriteEchoDoor(const std::string& folder) {
       "printf 'READY\\r\\n' >&6\n"
       "read -r -t 10 answer <&5\n"
       "printf 'GOT %s\\r\\n' \"$answer\" >&6\n"
-      "exit 7\n";
-  WriteBytes(path, Bytes(script.begin(), script.end()));
-  chmod(path.c_str(), 0755);
-  return path;
+      "exit 7\n");
 }
 
 std::string Slurp(const std::string& path) {
@@ -373,10 +552,7 @@ std::string Slurp(const std::string& path) {
 std::string GthostProgram() { return JoinPath(ProgramFolder(), "gthost"); }
 
 TEST(Call, PtyLineJoinsThisSideAndEndsWithTheDoorsCode) {
-  const std::string root = NewTempFolder();
-  MakeOptions o;
-  o.boards.bigBoardMessages = 20;
-  MakeSample(root, o);
+  const std::string root = NewCallSample();
   const std::string door = WriteEchoDoor(root);
   const std::string out = JoinPath(root, "line.out");
   const std::string cmd = "printf 'hello door\\n' | timeout 20 " + GthostProgram() + " call " + root +
@@ -392,44 +568,66 @@ TEST(Call, PtyLineJoinsThisSideAndEndsWithTheDoorsCode) {
   EXPECT_EQ(Slurp(HostPath(root, "C:\\GT\\GTUSER.BBS")), "1 JOHN DOE ZZ 38400,14400 ANSI 1 60 90 9:05\r\n");
 }
 
-TEST(Call, TcpLineIsPassedAsADescriptorOnItsOwnNode) {
-  const std::string root = NewTempFolder();
-  MakeOptions o;
-  o.boards.bigBoardMessages = 20;
-  MakeSample(root, o);
-  const std::string door = WriteEchoDoor(root);
-  const std::string err = JoinPath(root, "call.err");
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    freopen(err.c_str(), "w", stderr);
-    execl(GthostProgram().c_str(), "gthost", "call", root.c_str(), "--tcp", "0", "--node", "3", "--name",
-          "MARY MINOR", "--door", door.c_str(), "--", "-O", "D:", static_cast<char*>(nullptr));
+// gthost call --tcp 0 with `args`, in the background, its standard error in
+// root/call.err; `port` is where it listens (0 when it never said).
+struct TcpCall {
+  pid_t pid = -1;
+  unsigned port = 0;
+  std::string err;
+};
+
+TcpCall StartTcpCall(const std::string& root, const std::vector<std::string>& args) {
+  TcpCall call;
+  call.err = JoinPath(root, "call.err");
+  std::vector<std::string> all = {"gthost", "call", root, "--tcp", "0"};
+  all.insert(all.end(), args.begin(), args.end());
+  call.pid = fork();
+  if (call.pid == 0) {
+    freopen(call.err.c_str(), "w", stderr);
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(GthostProgram().c_str(), argv.data());
     _exit(127);
   }
-  unsigned port = 0;
-  for (int i = 0; i < 200 && port == 0; ++i) {
-    const std::string text = Slurp(err);
+  for (int i = 0; i < 200 && call.port == 0; ++i) {
+    const std::string text = Slurp(call.err);
     const std::size_t at = text.find("127.0.0.1:");
-    if (at != std::string::npos && text.find('\n', at) != std::string::npos) port = std::atoi(text.c_str() + at + 10);
+    if (at != std::string::npos && text.find('\n', at) != std::string::npos) call.port = std::atoi(text.c_str() + at + 10);
     else std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_NE(port, 0u);
+  return call;
+}
+
+int ConnectTo(unsigned port) {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  return s;
+}
+
+int ExitOf(const TcpCall& call) {
+  int status = 0;
+  waitpid(call.pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Call, TcpLineIsPassedAsADescriptorOnItsOwnNode) {
+  const std::string root = NewCallSample();
+  const std::string door = WriteEchoDoor(root);
+  const TcpCall call = StartTcpCall(root, {"--raw", "--node", "3", "--name", "MARY MINOR", "--door", door, "--", "-O", "D:"});
+  ASSERT_NE(call.port, 0u);
+  const int s = ConnectTo(call.port);
   ASSERT_EQ(write(s, "over tcp\n", 9), 9);
   std::string got;
   char buf[256];
   ssize_t n;
   while ((n = read(s, buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
   close(s);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(ExitOf(call), 7);
   EXPECT_EQ(got, "READY\r\nGOT over tcp\r\n");
   const std::string env = Slurp(JoinPath(root, "door.env"));
   EXPECT_NE(env.find("NORDA_COM1=fd:3"), std::string::npos) << env;
@@ -438,6 +636,146 @@ TEST(Call, TcpLineIsPassedAsADescriptorOnItsOwnNode) {
   EXPECT_EQ(ReadGtConfig(root, "C:\\GT\\NODE3").node, 3u);
   EXPECT_EQ(Slurp(HostPath(root, "C:\\GT\\NODE3\\GTUSER.BBS")).rfind("1 MARY MINOR ZZ ", 0), 0u);
   EXPECT_TRUE(FileExists(HostPath(root, "C:\\GT\\NODE3\\NORDA.CNF")));
+}
+
+// A door that waits for the caller's first byte, answers with a lone CR, a
+// CR LF and an FFh, keeps everything else the caller sends in got.bin, logs
+// a line and ends with 7.
+std::string WriteByteDoor(const std::string& folder) {
+  return WriteScript(folder, "bytedoor.sh",
+      "#!/bin/bash\n"
+      "line=${NORDA_COM1#fd:}\n"
+      "dd bs=1 count=1 status=none <&$line > /dev/null\n"
+      "printf 'x\\ry\\r\\n\\377z' >&$line\n"
+      "cat <&$line > \"$NORDA_DRIVE_C/got.bin\"\n"
+      "printf '12-20 13:00  test door ran\\r\\n' >> \"$NORDA_DRIVE_C/GT/LOGS/NORDA1.LOG\"\n"
+      "exit 7\n");
+}
+
+// The data of a telnet stream (IAC IAC is one FFh) and its commands.
+struct TelnetStream {
+  std::string data;
+  std::vector<std::string> commands;  // each IAC WILL/WONT/DO/DONT option, 3 bytes
+};
+
+TelnetStream ParseTelnet(const std::string& raw) {
+  TelnetStream t;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] != '\xFF') {
+      t.data += raw[i];
+    } else if (i + 1 < raw.size() && raw[i + 1] == '\xFF') {
+      t.data += '\xFF';
+      ++i;
+    } else if (i + 2 < raw.size()) {
+      t.commands.push_back(raw.substr(i, 3));
+      i += 2;
+    }
+  }
+  return t;
+}
+
+// The caller's telnet: binary mode taken up or not, every byte the telnet
+// rules touch both ways; an option this side does not know is refused.
+TEST(Call, TelnetLineCarriesCleanBytesBothWays) {
+  const std::string iac = "\xFF", will = "\xFB", wont = "\xFC", doo = "\xFD", dont = "\xFE";
+  const std::string binary(1, '\0'), echo = "\x01", sga = "\x03", ttype = "\x18";
+  const struct {
+    const char* name;
+    std::string answers;  // the caller's negotiation before its first byte
+    std::string toCaller, toDoor;
+  } cases[] = {
+      {"plain caller", iac + will + ttype, std::string("x\r\0y\r\n\xFFz", 8), "ab\rcd\ref\xFFg"},
+      {"binary caller", iac + doo + binary + iac + will + binary + iac + will + ttype, "x\ry\r\n\xFFz",
+       std::string("ab\r\0cd\r\nef\xFFg", 12)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string root = NewCallSample();
+    const TcpCall call = StartTcpCall(root, {"--door", WriteByteDoor(root)});
+    ASSERT_NE(call.port, 0u);
+    const int s = ConnectTo(call.port);
+    const std::string first = c.answers + "S";
+    ASSERT_EQ(write(s, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    std::string raw;
+    char buf[256];
+    for (int i = 0; i < 100 && ParseTelnet(raw).data.find('z') == std::string::npos; ++i) {
+      pollfd p{s, POLLIN, 0};
+      if (poll(&p, 1, 50) > 0) {
+        const ssize_t n = read(s, buf, sizeof buf);
+        if (n <= 0) break;
+        raw.append(buf, static_cast<std::size_t>(n));
+      }
+    }
+    const std::string rest = std::string("ab\r\0cd\r\nef", 10) + iac + iac + "g";
+    ASSERT_EQ(write(s, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    close(s);  // the caller leaves: the door's line drops and its cat ends
+    EXPECT_EQ(ExitOf(call), 7);
+    const TelnetStream t = ParseTelnet(raw);
+    EXPECT_EQ(t.data, c.toCaller);
+    for (const std::string& offer : {iac + will + binary, iac + doo + binary, iac + will + sga, iac + doo + sga,
+                                     iac + will + echo, iac + dont + ttype})
+      EXPECT_NE(std::find(t.commands.begin(), t.commands.end(), offer), t.commands.end()) << Visible(offer);
+    EXPECT_EQ(Slurp(HostPath(root, "C:\\got.bin")), c.toDoor);
+    const std::string err = Slurp(call.err);
+    EXPECT_NE(err.find("gthost: the door ended with exit code 7\ngthost: new lines of NORDA1.LOG:\n"
+                       "  12-20 13:00  test door ran\n"),
+              std::string::npos)
+        << err;
+  }
+}
+
+// Debian's telnet program as the caller. Its input is a pipe, so it sends the
+// CR of a terminal's Enter key as it is once binary mode holds (and as CR NUL
+// or CR LF before): the door gets CR either way.
+TEST(Call, TelnetProgramIsACaller) {
+  const std::string root = NewCallSample();
+  const TcpCall call = StartTcpCall(root, {"--door", WriteByteDoor(root)});
+  ASSERT_NE(call.port, 0u);
+  const std::string out = JoinPath(root, "telnet.out");
+  const std::string cmd = "(sleep 0.5; printf 'Shello\\rsecond line\\r'; sleep 1) | timeout 10 telnet 127.0.0.1 " +
+                          std::to_string(call.port) + " > " + out + " 2>&1";
+  std::system(cmd.c_str());
+  EXPECT_EQ(ExitOf(call), 7);
+  EXPECT_EQ(Slurp(HostPath(root, "C:\\got.bin")), "hello\rsecond line\r");
+  EXPECT_NE(Slurp(out).find("Connected to 127.0.0.1."), std::string::npos) << Slurp(out);
+}
+
+// ZMODEM (lrzsz) through Debian's telnet program in 8-bit mode, both ways:
+// the relay's escaping keeps a random file whole, FFh bytes included.
+TEST(Call, ZmodemPassesThroughATelnetProgram) {
+  const struct {
+    const char* name;
+    const char* door;    // runs on the door's line in C:
+    const char* caller;  // runs with the telnet program as its line, in C:\RECV
+  } cases[] = {
+      {"door sends", "sz -b PACKET.QWK", "rz -b"},
+      // The telnet program writes "Connected to ..." to the same output, and
+      // its "C" reads to a sender as a YMODEM receiver's request: the caller's
+      // sz starts once that text is past and asks the door's rz to begin.
+      {"caller sends", "cd RECV && rz -b", "{ timeout 1 cat > /dev/null; sz -b ../PACKET.QWK; }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string root = NewCallSample();
+    Bytes packet(70000);
+    std::uint32_t seed = 7;
+    for (std::uint8_t& b : packet) b = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    WriteBytes(JoinPath(root, "PACKET.QWK"), packet);
+    MakeFolders(JoinPath(root, "RECV"));
+    const std::string door = WriteScript(root, "zdoor.sh",
+                                         "#!/bin/bash\nline=${NORDA_COM1#fd:}\ncd \"$NORDA_DRIVE_C\"\n" +
+                                             std::string(c.door) + " <&$line >&$line 2>/dev/null\nexit $?\n");
+    const TcpCall call = StartTcpCall(root, {"--door", door});
+    ASSERT_NE(call.port, 0u);
+    const std::string caller = WriteScript(
+        root, "zcaller.sh",
+        "#!/bin/bash\ncd \"$1/RECV\"\ncoproc LINE { " + std::string(c.caller) +
+            " 2>/dev/null; }\ntimeout 60 telnet -8 -E 127.0.0.1 \"$2\" <&${LINE[0]} >&${LINE[1]} 2>/dev/null\nwait $LINE_PID\n");
+    const int status = std::system((caller + " " + root + " " + std::to_string(call.port)).c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ExitOf(call), 0);
+    EXPECT_TRUE(ReadBytes(JoinPath(root, "RECV/PACKET.QWK")) == packet);
+  }
 }
 
 }  // namespace

@@ -109,11 +109,14 @@ void WriteLines(const std::string& hostPath, const std::vector<std::string>& lin
 }
 
 std::vector<std::string> ReadLines(const std::string& hostPath) {
-  std::vector<std::string> lines;
   std::optional<Bytes> bytes = ReadBytes(hostPath);
-  if (!bytes) return lines;
+  return bytes ? SplitLines(*bytes) : std::vector<std::string>{};
+}
+
+std::vector<std::string> SplitLines(const Bytes& bytes) {
+  std::vector<std::string> lines;
   std::string cur;
-  for (std::uint8_t c : *bytes) {
+  for (std::uint8_t c : bytes) {
     if (c == '\n') {
       if (!cur.empty() && cur.back() == '\r') cur.pop_back();
       lines.push_back(cur);
@@ -124,6 +127,17 @@ std::vector<std::string> ReadLines(const std::string& hostPath) {
   }
   if (!cur.empty()) lines.push_back(cur);
   return lines;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(fd, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
 }
 
 void SetStamp(const std::string& hostPath, const FileStamp& s) {

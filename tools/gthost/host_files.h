@@ -32,9 +32,14 @@ bool FileExists(const std::string& hostPath);
 void WriteLines(const std::string& hostPath, const std::vector<std::string>& lines);
 // Lines of a text file, split at LF with a CR before it removed.
 std::vector<std::string> ReadLines(const std::string& hostPath);
+std::vector<std::string> SplitLines(const Bytes& bytes);
 Bytes LinesToBytes(const std::vector<std::string>& lines);
 
 void SetStamp(const std::string& hostPath, const FileStamp& stamp);
+
+// Writes all n bytes to the descriptor, again after interruptions; false
+// when the other side is gone.
+bool WriteAll(int fd, const char* data, std::size_t n);
 
 // The host path of a DOS path on drive C: (or of a host path given as is):
 // each component is matched without regard to case against what exists,

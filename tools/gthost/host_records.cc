@@ -144,6 +144,29 @@ Bytes EncodePidRecord(unsigned node) {
   return b;
 }
 
+Bytes EncodeSettings(const DoorSettings& s) {
+  Bytes b(kSettingsRecordSize, 0);
+  Put8(b, 0, s.marker);
+  PutCounted(b, 1, 30, s.name);
+  PutCounted(b, 32, 10, s.lastCall);
+  Put8(b, 43, s.timeoutSeconds);
+  Put8(b, 44, static_cast<unsigned char>(s.protocol));
+  Put8(b, 45, static_cast<unsigned char>(s.compression));
+  Put16(b, 46, s.callCount);
+  Put16(b, 48, s.maxPacketKb);
+  Put16(b, 50, s.maxPerConference);
+  Put16(b, 52, s.maxPerPacket);
+  Put16(b, 54, s.kbDownloaded);
+  Put16(b, 56, s.messagesUploaded);
+  Put16(b, 58, s.lastSpeed);
+  Put32(b, 60, s.lastScanTime);
+  const unsigned flags[] = {s.online,   s.unattended,     s.scanUploads,        s.scanBulletins,
+                            s.newsMode, s.welcomeGoodbye, s.zeroMessagePackets, s.ownMessages};
+  for (std::size_t i = 0; i < 8; ++i) Put8(b, 64 + i, flags[i]);
+  for (std::size_t i = 0; i < 128; ++i) Put8(b, 92 + i, i < s.scanFlagBits.size() ? s.scanFlagBits[i] : 0xFF);
+  return b;
+}
+
 DoorSettings DecodeSettings(const Bytes& b) {
   DoorSettings s;
   s.marker = Get8(b, 0);

@@ -31,7 +31,7 @@
 //   0 2 status code   2 20 line description   22 14 program   36 32 activity
 //  68 32 caller       other bytes: a pattern that tells the node apart
 //
-// NORDA.CTL (the door's file, only read here), 220 bytes per record:
+// NORDA.CTL (the door's file; the sample may write its callers), 220 bytes per record:
 //   0 1 marker 1Ah   1 31 counted name   32 11 counted last call   43 1 timeout
 //  44 1 protocol     45 1 compression   46 2 calls   48 2 max packet kb
 //  50 2 max per conference   52 2 max per packet   54 2 kb downloaded
@@ -184,6 +184,7 @@ FileEntry DecodeFile(const Bytes& record);
 // The record that the host leaves for node `node` when the line is idle.
 Bytes EncodePidRecord(unsigned node);
 
+Bytes EncodeSettings(const DoorSettings& settings);
 DoorSettings DecodeSettings(const Bytes& record);
 // The scan flag of conference c: 0 NOT, 1 YOU, 2 Y/A, 3 ALL.
 unsigned ScanFlagOf(const DoorSettings& s, unsigned conference);

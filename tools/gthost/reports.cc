@@ -48,25 +48,53 @@ std::optional<std::string> BoardFolderOf(const std::string& root, const std::str
 
 namespace {
 
-std::optional<std::vector<std::string>> PackedText(const std::string& root, const std::string& folder, unsigned m) {
-  const std::string path = HostPath(root, folder + "\\" + PackedTextName(m));
-  if (!FileExists(path)) return std::nullopt;
-  const std::vector<std::string> lines = ReadLines(path);
+// A message text as stored: lines split at CR LF only, so that a lone CR or
+// LF shows inside its line, and whether the last line had its CR LF.
+struct StoredText {
+  std::vector<std::string> lines;
+  bool lastLineEnded = true;
+};
+
+StoredText SplitAtCrLf(const Bytes& bytes) {
+  StoredText t;
+  std::string cur;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      t.lines.push_back(cur);
+      cur.clear();
+      ++i;
+    } else {
+      cur += static_cast<char>(bytes[i]);
+    }
+  }
+  if (!cur.empty()) {
+    t.lines.push_back(cur);
+    t.lastLineEnded = false;
+  }
+  return t;
+}
+
+std::optional<StoredText> PackedText(const std::string& root, const std::string& folder, unsigned m) {
+  std::optional<Bytes> bytes = ReadBytes(HostPath(root, folder + "\\" + PackedTextName(m)));
+  if (!bytes) return std::nullopt;
+  const StoredText file = SplitAtCrLf(*bytes);
   const std::string marker = PackedMarker(m);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] != marker) continue;
-    std::vector<std::string> text;
-    for (std::size_t j = i + 1; j < lines.size() && (lines[j].empty() || lines[j][0] != '\x18'); ++j)
-      text.push_back(lines[j]);
+  for (std::size_t i = 0; i < file.lines.size(); ++i) {
+    if (file.lines[i] != marker) continue;
+    StoredText text;
+    std::size_t j = i + 1;
+    for (; j < file.lines.size() && (file.lines[j].empty() || file.lines[j][0] != '\x18'); ++j)
+      text.lines.push_back(file.lines[j]);
+    text.lastLineEnded = j < file.lines.size() || file.lastLineEnded;
     return text;
   }
   return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> MessageText(const std::string& root, const std::string& folder, unsigned m) {
-  const std::string path = HostPath(root, folder + "\\" + MessageTextName(m));
-  if (!FileExists(path)) return std::nullopt;
-  return ReadLines(path);
+std::optional<StoredText> MessageText(const std::string& root, const std::string& folder, unsigned m) {
+  std::optional<Bytes> bytes = ReadBytes(HostPath(root, folder + "\\" + MessageTextName(m)));
+  if (!bytes) return std::nullopt;
+  return SplitAtCrLf(*bytes);
 }
 
 void PrintText(const std::string& root, const std::string& folder, unsigned m, TextView view, std::ostream& out) {
@@ -74,13 +102,24 @@ void PrintText(const std::string& root, const std::string& folder, unsigned m, T
   const bool packedFile = FileExists(HostPath(root, folder + "\\" + PackedTextName(m)));
   const bool packed = view == TextView::Packed || (view == TextView::Auto && packedFile);
   const std::string name = packed ? PackedTextName(m) : MessageTextName(m);
-  std::optional<std::vector<std::string>> text = packed ? PackedText(root, folder, m) : MessageText(root, folder, m);
+  std::optional<StoredText> text = packed ? PackedText(root, folder, m) : MessageText(root, folder, m);
   if (!text) {
     out << "  text: missing " << name << (packed ? " " + Visible(PackedMarker(m)) : "") << "\n";
     return;
   }
-  out << "  text: " << name << ", " << text->size() << " lines\n";
-  for (const std::string& line : *text) out << "  | " << Visible(line) << "\n";
+  out << "  text: " << name << ", " << text->lines.size() << " lines\n";
+  for (const std::string& line : text->lines) out << "  | " << Visible(line) << "\n";
+  if (!text->lastLineEnded) out << "  text end: no CR LF after the last line\n";
+}
+
+void PrintHeaderBytes(const Bytes& record, std::ostream& out) {
+  for (std::size_t at = 0; at < record.size(); at += 16) {
+    char offset[24];
+    std::snprintf(offset, sizeof offset, "%3zu", at);
+    out << "  bytes " << offset << ":";
+    for (std::size_t i = at; i < at + 16 && i < record.size(); ++i) out << " " << Hex2(record[i]);
+    out << "\n";
+  }
 }
 
 std::string HomeDirOf(const std::string& root) { return ReadGtConfig(root).homeDir; }
@@ -110,7 +149,8 @@ bool PrintBoard(const std::string& root, const std::string& board, const BoardVi
   out << "records: " << records << "\n";
   out << "high message: " << (records + base - 1) << "\n";
   for (std::size_t r = 1; r < records; ++r) {
-    const MessageHeader h = DecodeMessage(Record(*ctl, kMessageRecordSize, r));
+    const Bytes record = Record(*ctl, kMessageRecordSize, r);
+    const MessageHeader h = DecodeMessage(record);
     const unsigned m = static_cast<unsigned>((base + r) & 0xFFFF);
     if (m < view.first || m > view.last) continue;
     out << "message " << m << "\n";
@@ -121,6 +161,8 @@ bool PrintBoard(const std::string& root, const std::string& board, const BoardVi
     out << "  netmail: " << h.netmailNet << "/" << h.netmailNode << "\n";
     out << "  reply links: " << h.replyLink1 << " " << h.replyLink2 << " " << h.replyLink3 << "\n";
     out << "  reply to: " << h.replyTo << "\n";
+    out << "  bytes 114-115: " << Hex2(record[114]) << "h " << Hex2(record[115]) << "h\n";
+    if (view.headerBytes) PrintHeaderBytes(record, out);
     PrintText(root, *folder, m, view.text, out);
   }
   return true;

@@ -15,6 +15,7 @@ struct BoardView {
   TextView text = TextView::Auto;  // Auto: the .MES text when its file exists, else the .MSG
   unsigned first = 0;              // message numbers to show; 0..65535 by default
   unsigned last = 0xFFFF;
+  bool headerBytes = false;         // also every byte of each header record, in hex
 };
 
 // `board` is a conference number, a DOS folder (C:\GT\MSG\MAIN) or a folder

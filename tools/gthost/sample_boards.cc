@@ -247,6 +247,24 @@ BoardSpec WithMembers(BoardSpec b, std::vector<BoardMemberSpec> members) {
   return b;
 }
 
+// Conferences 15..19, 22..29 and 31..36 fill the conference list past 30, in
+// the local network and in EU, a network without a netmail conference.
+bool IsTopicConference(unsigned number) {
+  return (number >= 15 && number <= 19) || (number >= 22 && number <= 29) || (number >= 31 && number <= 36);
+}
+
+// A topic board: a few messages to All, user files that hold the sysop (and
+// MARY in EU) but not JOHN DOE, so that his packets stay as they were.
+BoardSpec TopicBoard(const SampleConference& c) {
+  BoardSpec b;
+  b.folder = c.folder;
+  b.messages = Simple(c.name, 2 + c.number % 3, "All", false);
+  b.userFiles = true;
+  b.members = {{kSysop, 0}};
+  if (c.net == "EU") b.members.push_back({kMary, 1});
+  return b;
+}
+
 }  // namespace
 
 std::vector<SampleConference> SampleConferences() {
@@ -266,9 +284,28 @@ std::vector<SampleConference> SampleConferences() {
       {12, 'E', "DAMAGED", "", "C:\\GT\\MSG\\DAMAGED", ""},
       {13, 'E', "EMPTY", "", "C:\\GT\\MSG\\EMPTY", "pp"},
       {14, 'E', "CTLONLY", "", "C:\\GT\\MSG\\CTLONLY", ""},
+      {15, 'E', "CHATTER", "", "C:\\GT\\MSG\\CHATTER", ""},
+      {16, 'E', "GAMES", "", "C:\\GT\\MSG\\GAMES", ""},
+      {17, 'E', "PROGRAMS", "", "C:\\GT\\MSG\\PROGRAMS", ""},
+      {18, 'D', "HARDWARE", "", "C:\\GT\\MSG\\HARDWARE", ""},
+      {19, 'E', "FORSALE", "", "C:\\GT\\MSG\\FORSALE", ""},
       {20, 'E', "INTLCHAT", "IN", "C:\\GT\\MSG\\INTLCHAT", ""},
       {21, 'E', "INTLMAIL", "IN", "C:\\GT\\MSG\\INTLMAIL", "N"},
+      {22, 'E', "EUROCHAT", "EU", "C:\\GT\\MSG\\EUROCHAT", ""},
+      {23, 'E', "EURODEV", "EU", "C:\\GT\\MSG\\EURODEV", ""},
+      {24, 'C', "EUROGAMES", "EU", "C:\\GT\\MSG\\EUROGAME", ""},
+      {25, 'E', "EUROSALE", "EU", "C:\\GT\\MSG\\EUROSALE", ""},
+      {26, 'E', "EUROMUSIC", "EU", "C:\\GT\\MSG\\EUROMUSI", ""},
+      {27, 'E', "EUROTRAVL", "EU", "C:\\GT\\MSG\\EUROTRVL", ""},
+      {28, 'E', "EUROBOOKS", "EU", "C:\\GT\\MSG\\EUROBOOK", ""},
+      {29, 'E', "EUROSPORT", "EU", "C:\\GT\\MSG\\EUROSPRT", ""},
       {30, 'A', "PRIVATE", "", "C:\\GT\\MSG\\PRIVATE", ""},
+      {31, 'E', "HUMOR", "", "C:\\GT\\MSG\\HUMOR", ""},
+      {32, 'E', "MUSIC", "", "C:\\GT\\MSG\\MUSIC", ""},
+      {33, 'E', "MOVIES", "", "C:\\GT\\MSG\\MOVIES", ""},
+      {34, 'E', "BOOKS", "", "C:\\GT\\MSG\\BOOKS", ""},
+      {35, 'E', "SPORTS", "", "C:\\GT\\MSG\\SPORTS", ""},
+      {36, 'E', "TRAVEL", "", "C:\\GT\\MSG\\TRAVEL", ""},
       {40, 'D', "EXACT", "", "C:\\GT\\MSG\\EXACT", "A"},
       {300, 'E', "CONF300", "", "C:\\GT\\MSG\\CONF300", ""},
       {509, 'E', "LASTCONF", "", "C:\\GT\\MSG\\LASTCONF", ""},
@@ -334,6 +371,8 @@ std::vector<BoardSpec> SampleBoards(const SampleBoardOptions& options) {
   boards.push_back(WithMembers(Board("CONF300", Simple("Conference 300", 3, kJohn, false)), {{kJohn, 0}}));
   boards.push_back(Board("LASTCONF", Simple("Last conference", 1, "All", false)));
   boards.push_back(Board("OLDBOARD", Simple("Old board", 2, "All", false)));
+  for (const SampleConference& c : SampleConferences())
+    if (IsTopicConference(c.number)) boards.push_back(TopicBoard(c));
   return boards;
 }
 

@@ -51,7 +51,7 @@ std::vector<std::string> GtCnfLines(const MakeOptions& o) {
   return lines;
 }
 
-std::vector<std::string> NordaCnfLines() {
+std::vector<std::string> NordaCnfLines(const MakeOptions& o) {
   std::vector<std::string> lines = {
       "; NORDA.CNF of the sample installation",
       "; Key lines have \"=\" as their third character; \"<-\" starts a comment on them.",
@@ -63,7 +63,7 @@ std::vector<std::string> NordaCnfLines() {
       "MA=50      <- messages per conference for each 2400 bps of connect speed",
       "MP=1000    <- messages per packet for each 2400 bps",
       "NT=100     <- own net: netmail inside it is free",
-      "DN=LO      <- networks without a netmail conference use this one's",
+      "DN=" + o.defaultNet + "      <- networks without a netmail conference use this one's",
       "NS=NANCY NETWORK/FN,IN",
       "SP=PAT SPECIAL/30,C:\\GT\\MSG\\SPECIAL",
       "XX=keys the door does not know are ignored",
@@ -76,7 +76,7 @@ std::vector<std::string> NordaCnfLines() {
 
 void WriteConfiguration(const std::string& root, const MakeOptions& o) {
   Text(root, "C:\\GT\\GT.CNF", GtCnfLines(o));
-  Text(root, "C:\\GT\\NORDA.CNF", NordaCnfLines());
+  Text(root, "C:\\GT\\NORDA.CNF", NordaCnfLines(o));
   WriteDropFile(root, kGtPath, o.drop);
 }
 
@@ -181,7 +181,29 @@ void WriteNetworkFiles(const std::string& root) {
         "C C:\\GT\\MSG\\FIDONET FidoNet netmail",
         ".E International",
         "E C:\\GT\\MSG\\INTLCHAT International chat",
-        "E C:\\GT\\MSG\\INTLMAIL International netmail"});
+        "E C:\\GT\\MSG\\INTLMAIL International netmail",
+        ".D EuroNet",
+        "E C:\\GT\\MSG\\EUROCHAT European chat",
+        "E C:\\GT\\MSG\\EURODEV European developers",
+        "C C:\\GT\\MSG\\EUROGAME European games",
+        "E C:\\GT\\MSG\\EUROSALE European market",
+        "E C:\\GT\\MSG\\EUROMUSI European music",
+        "E C:\\GT\\MSG\\EUROTRVL European travel",
+        "E C:\\GT\\MSG\\EUROBOOK European books",
+        "E C:\\GT\\MSG\\EUROSPRT European sports",
+        ".B Hidden group: its open board counts in the group before it",
+        "E C:\\GT\\MSG\\HUMOR Jokes and humor",
+        ".E Hobbies",
+        "E C:\\GT\\MSG\\CHATTER Idle chatter",
+        "E C:\\GT\\MSG\\GAMES Games",
+        "E C:\\GT\\MSG\\PROGRAMS Programming",
+        "D C:\\GT\\MSG\\HARDWARE Hardware, for level D and above",
+        "E C:\\GT\\MSG\\FORSALE For sale",
+        "E C:\\GT\\MSG\\MUSIC Music",
+        "E C:\\GT\\MSG\\MOVIES Movies",
+        "E C:\\GT\\MSG\\BOOKS Books",
+        "E C:\\GT\\MSG\\SPORTS Sports",
+        "E C:\\GT\\MSG\\TRAVEL Travel"});
 }
 
 void WritePidFile(const std::string& root, const std::string& homeDir) {
@@ -243,6 +265,46 @@ std::vector<HostUser> SampleUsers() {
   return users;
 }
 
+Bytes SampleDoorUsers(unsigned count) {
+  static const char* const kFirst[] = {"ALICE", "BRUCE", "CAROL", "DAVID", "EMMA", "FRANK", "GRACE", "HENRY", "IRENE", "JACK"};
+  static const char* const kLast[] = {"ADAMS", "BAKER", "CLARK", "DAVIS", "EVANS"};
+  static const unsigned kSpeeds[] = {2400, 9600, 14400, 19200, 28800};
+  DoorSettings s;
+  s.marker = 0x1A;
+  s.name = "revision5";
+  s.lastCall = "11-0209:30";
+  s.timeoutSeconds = 15;
+  s.protocol = s.compression = 'Z';
+  s.maxPacketKb = 512;
+  s.maxPerConference = 100;
+  s.maxPerPacket = 500;
+  s.lastSpeed = 2400;
+  s.lastScanTime = (((1993u - 1980u) << 9 | 11u << 5 | 2u) << 16) | (9u << 11 | 30u << 5);
+  s.online = s.unattended = s.scanUploads = s.scanBulletins = s.newsMode = s.welcomeGoodbye = 1;
+  Bytes file = EncodeSettings(s);
+  for (unsigned i = 1; i <= count; ++i) {
+    DoorSettings u = s;
+    u.name = std::string(kFirst[(i - 1) % 10]) + " " + kLast[(i - 1) / 10 % 5];
+    char when[16];
+    std::snprintf(when, sizeof when, "%02u-%02u%02u:%02u", 1 + i % 12, 1 + i % 28, i % 24, (i * 7) % 60);
+    u.lastCall = when;
+    u.callCount = 1 + (i * 7) % 40;
+    u.lastSpeed = kSpeeds[i % 5];
+    u.kbDownloaded = 10 * i + 1;  // never 0: no record is free for a new caller
+    u.messagesUploaded = i % 9;
+    u.online = i % 20 == 5 ? 1 : 0;  // 5, 25 and 45 are in the door now
+    if (i == 2) u.name = "JOHN  SMITH-JONES";  // two blanks, shown as one
+    if (i == 3) {
+      u.callCount = 1234;
+      u.lastSpeed = 14400;
+      u.kbDownloaded = 20480;
+    }
+    const Bytes rec = EncodeSettings(u);
+    file.insert(file.end(), rec.begin(), rec.end());
+  }
+  return file;
+}
+
 std::string SampleHomeDir(const MakeOptions& options) { return options.singleLine ? kGtPath : kLinesDir; }
 
 void MakeSample(const std::string& rootIn, const MakeOptions& o) {
@@ -266,6 +328,7 @@ void MakeSample(const std::string& rootIn, const MakeOptions& o) {
   Text(root, "C:\\GT\\LOGS\\GT.LOG", {"06-15 09:00   ; SYSTEM STARTED", "06-15 09:05   ; JOHN DOE LOGGED ON"});
   if (!o.singleLine) WritePidFile(root, home);
   CopyHelpFile(root, home, o);
+  if (o.doorUsers > 0) Binary(root, home + "\\NORDA.CTL", SampleDoorUsers(o.doorUsers));
   WriteProgramFolder(root, o);
 }
 

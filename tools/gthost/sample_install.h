@@ -18,6 +18,8 @@ struct MakeOptions {
   bool tagList = true;           // write GT_TAG.LST with one tagged file
   std::string helpFile;          // NORDA.HLP to copy; empty: the project's help/NORDA.HLP
   std::string dosbinDir;         // stand-ins to link into C:\BIN; empty: dosbin/ beside this program
+  std::string defaultNet = "LO";  // DN of NORDA.CNF; one no conference has leaves EU's netmail unrouted
+  unsigned doorUsers = 0;        // callers of the door in NORDA.CTL; 0: no NORDA.CTL (the door makes it)
   SampleBoardOptions boards;
   DropFileOptions drop;
 };
@@ -27,6 +29,10 @@ constexpr const char* kBinDir = "C:\\BIN";
 constexpr unsigned kPidNodes = 5;  // PID records for nodes 0 .. 4
 
 std::vector<HostUser> SampleUsers();
+
+// The door's NORDA.CTL with `count` callers after its header record: none of
+// them is a host user, none is free for a new caller, a few are online.
+Bytes SampleDoorUsers(unsigned count);
 
 // The DOS folder of the control files for the options given.
 std::string SampleHomeDir(const MakeOptions& options);
