@@ -15,6 +15,10 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
@@ -90,11 +94,36 @@ ProgramResult RunProgram(const std::string& path, const ProgramRun& run) {
 
 std::string BuiltProgram(const std::string& name) { return std::string(NORDA_BUILD_DIR) + "/" + name; }
 
+namespace {
+
+// Every folder MakeTempFolder made in this test process; removed when the
+// process ends unless a test failed, so a failure leaves its files to look at.
+std::vector<std::string>& MadeFolders() {
+  static std::vector<std::string> folders;
+  return folders;
+}
+pid_t FolderOwner = 0;  // a forked child that ends with exit() removes nothing
+
+void RemoveMadeFolders() {
+  if (getpid() != FolderOwner) return;
+  const ::testing::UnitTest* tests = ::testing::UnitTest::GetInstance();
+  if (tests != nullptr && tests->failed_test_count() > 0) return;
+  std::error_code ignored;
+  for (const std::string& folder : MadeFolders()) fs::remove_all(folder, ignored);
+}
+
+}  // namespace
+
 std::string MakeTempFolder(const std::string& tag) {
   const char* base = std::getenv("TEST_TMPDIR");
   fs::path root = base ? base : fs::temp_directory_path();
   std::string pattern = (root / ("norda-" + tag + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+  if (MadeFolders().empty()) {
+    FolderOwner = getpid();
+    std::atexit(RemoveMadeFolders);
+  }
+  MadeFolders().push_back(pattern);
   return pattern;
 }
 

@@ -26,7 +26,8 @@ ProgramResult RunProgram(const std::string& path, const ProgramRun& run);
 // A built program: build/<name>.
 std::string BuiltProgram(const std::string& name);
 
-// A fresh empty folder under the test temp folder.
+// A fresh empty folder under the test temp folder, removed with all it holds
+// when the test process ends, unless a test failed.
 std::string MakeTempFolder(const std::string& tag);
 
 std::string ReadHostFile(const std::string& path);
