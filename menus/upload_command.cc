@@ -1,0 +1,75 @@
+// The Upload command: the reply packet received (or found after an HS/Link
+// send), its speed reported, unpacked, and its message file handed to the
+// reply reader.
+#include <cmath>
+
+#include "common/text.h"
+#include "external/protocols.h"
+#include "external/run_external.h"
+#include "menus/commands.h"
+#include "platform/dos/dos.h"
+#include "rep/process_reply.h"
+#include "session/door_config.h"
+#include "session/fatal.h"
+#include "session/log.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+constexpr double SecondsPerDay = 86400;
+
+// What a directory search finds under the name in the work directory.
+ReceivedFile FindInWorkDirectory(const std::string& name) {
+  ReceivedFile found;
+  DosSearch search;
+  if (DosFindFirst(name, DosAttrArchive, search) == DosOk) {
+    found.Arrived = true;
+    found.Size = search.Size;
+  }
+  return found;
+}
+
+// Bytes per second, rounded. A run timed across midnight counts from the
+// day before; one that took no measurable time counts as one second.
+uint32_t ReceiveSpeed(uint32_t size) {
+  double seconds = ChildRun.LastRunSeconds;
+  if (seconds < 0) seconds += SecondsPerDay;
+  if (seconds <= 0) return size;
+  return static_cast<uint32_t>(std::lround(size / seconds));
+}
+
+void ReportSpeed(const std::string& replyName, uint32_t size) {
+  std::string speed = IntToText(ReceiveSpeed(size));
+  LogLine("received " + IntToText(size) + " bytes of [" + replyName + "] at " + speed + " cps");
+  Print(Ansi.Bold + Ansi.Yellow + "Average transfer speed: " + Ansi.Cyan + speed + Ansi.Yellow +
+        " bytes/second" + Ansi.LineEnd + Ansi.LineEnd + "Decompressing ..." + Ansi.Reset + Ansi.LineEnd);
+}
+
+}  // namespace
+
+void UploadCommand(bool receive) {
+  LogLine("U)pload");
+  SetNodeStatus("UPLOAD REP");
+  std::string replyName = Config.BbsId + ".REP";
+  ReceivedFile reply;
+  if (receive) {
+    reply = ReceiveFile(".REP");
+  } else {
+    reply = FindInWorkDirectory(replyName);
+  }
+  if (!reply.Arrived || ChildRun.LastExitStatus != 0) {
+    Print(Ansi.Bold + Ansi.Red + "You have not successfully uploaded the file " + replyName + "." +
+          Ansi.LineEnd);
+    return;
+  }
+  ReportSpeed(replyName, reply.Size);
+  UnpackReply(replyName);
+  std::string messageName = Config.BbsId + ".MSG";
+  if (FindInWorkDirectory(messageName).Arrived) {
+    ProcessReply();
+    return;
+  }
+  LogLine("no [" + messageName + "] inside of REP packet");
+  Print(Ansi.Bold + Ansi.Red + "Your uploaded packet contains no " + messageName + " file.  Cannot process." +
+        Ansi.LineEnd);
+}
