@@ -1,0 +1,140 @@
+// Prepack uploads: "norda - C: XXU-JOHN DOE C:\IN" takes C:\IN\NORDATST.REP,
+// unpacks it and posts every reply; the boards are read back through the
+// host stand-in.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/program_runner.h"
+#include "tests/reply_packet.h"
+
+namespace {
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string DoorLog(const SampleHost& host) { return ReadHostFile(SamplePath(host, "GT/LOGS/NORDA1.LOG")); }
+
+}  // namespace
+
+TEST(PrepackUpload, PostsRepliesWithTheirFieldsTextAndLinks) {
+  SampleHost host = MakeSampleHost();
+  ReplyMessage reply;
+  reply.To = "MARY MINOR";
+  reply.Subject = "Re: Modems";
+  reply.Reference = "2";
+  reply.Text = QwkText({"Hello Mary,", ".ORIGIN: a dot line", "", std::string(130, 'x'), "-- my tagline"});
+  ReplyMessage toSysop;
+  toSysop.Status = '*';
+  toSysop.To = "SYSOP";
+  toSysop.From = "john doe";
+  toSysop.Subject = "NE: bagged";
+  toSysop.Date = "03-01-00";
+  toSysop.Time = "09:05";
+  toSysop.Text = "no line end at the end";
+  PlaceReplyPacket(host, ReplyMessageFile("nordatst", {reply, toSysop}));
+
+  DoorRun run = RunPrepackUpload(host);
+  EXPECT_EQ(run.Result.ExitCode, 0) << run.Screen;
+  std::string posted = BoardReport(host, "0", 31, 32);
+  EXPECT_TRUE(Has(posted, "message 31\n  number: 31\n  status: 0\n  from: JOHN DOE\n  to: Mary Minor\n"
+                          "  subject: Re: Modems\n  date: 12-20-26\n  time: 13:05\n  weekday: 1\n"
+                          "  privacy: 0\n  flags: 00h\n  netmail: 0/0\n  reply links: 0 0 0\n  reply to: 2\n"))
+      << posted;
+  EXPECT_TRUE(Has(posted, "| ;rep:2\n  | Hello Mary,\n  | *ORIGIN: a dot line\n  | \n  | " + std::string(130, 'x') +
+                              "\n  | -- my tagline\n"))
+      << posted;
+  EXPECT_TRUE(Has(posted, "message 32\n  number: 32\n  status: 0\n  from: JOHN DOE\n  to: Sam Sysop\n"
+                          "  subject: NE: bagged\n  date:  3-01-00\n  time:  9:05\n  weekday: 4\n"
+                          "  privacy: 1\n  flags: 10h\n"))
+      << posted;
+  EXPECT_TRUE(Has(posted, "| ;rep:2\n  | [NORDA: message marked (BAGGED) so that MBAGGER does not process it]\n  | \n"
+                          "  | no line end at the end\n"))
+      << posted;
+  EXPECT_TRUE(Has(BoardReport(host, "0", 2, 2), "reply links: 31 0 0")) << BoardReport(host, "0", 2, 2);
+  std::string log = DoorLog(host);
+  EXPECT_TRUE(Has(log, "U)pload")) << log;
+  EXPECT_TRUE(Has(log, "msg [LO/MAIN      ] TO [Mary Minor      ] RE [Re: Modems      ]")) << log;
+  EXPECT_FALSE(HostFileExists(SamplePath(host, "NORDA1.WRK")));
+}
+
+TEST(PrepackUpload, ConferenceRulesSendRefusedRepliesToTheSysopBoard) {
+  struct Case {
+    std::string Conference;
+    char Status;
+    std::string Subject;
+    std::string Board;  // where it lands
+    std::string Privacy;
+    std::string Note;   // "" none
+  };
+  // Without option D a rule sends the reply privately to the sysop's board.
+  std::vector<Case> refused = {
+      {"5", ' ', "In news", "1", "1", "Cannot post messages in a read only conference"},
+      {"6", '*', "Private in public", "1", "1", "Cannot post private messages in a public messages only conference"},
+      {"7", ' ', "Public in private", "1", "1",
+       "Cannot post public messages in a private messages only confernece"},
+      {"600", ' ', "Nowhere", "1", "1", "conference (600) does not exist"},
+      {"30", ' ', "Above my level", "1", "1", "conference (30) does not exist"},
+      {"abc", ' ', "No number", "1", "1", "conference (abc) does not exist"},
+      {" 6 ", ' ', "Public in public", "6", "0", ""},
+      {"7", '+', "Private in private", "7", "1", ""},
+  };
+  // With option D the privacy changes instead.
+  std::vector<Case> changed = {
+      {"5", ' ', "In news", "5", "1", ""},
+      {"6", '*', "Private in public", "6", "0", ""},
+      {"7", ' ', "Public in private", "7", "1", ""},
+      {"600", ' ', "Nowhere", "1", "1", "conference (600) does not exist"},
+  };
+  for (const auto& [options, cases] : {std::pair{std::string("-"), refused}, std::pair{std::string("D"), changed}}) {
+    SCOPED_TRACE("options " + options);
+    SampleHost host = MakeSampleHost();
+    std::vector<ReplyMessage> replies;
+    for (const Case& c : cases) {
+      ReplyMessage reply;
+      reply.Conference = c.Conference;
+      reply.Status = c.Status;
+      reply.Subject = c.Subject;
+      reply.Text = QwkText({"Text of " + c.Subject});
+      replies.push_back(reply);
+    }
+    PlaceReplyPacket(host, ReplyMessageFile("NORDATST", replies));
+    DoorRun run = RunPrepackUpload(host, options);
+    EXPECT_EQ(run.Result.ExitCode, 0) << run.Screen;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.Subject);
+      std::string message = MessageWithSubject(host, c.Board, c.Subject);
+      ASSERT_FALSE(message.empty()) << BoardReport(host, c.Board);
+      EXPECT_TRUE(Has(message, "privacy: " + c.Privacy + "\n")) << message;
+      std::string text = c.Note.empty() ? "| ;rep:2\n  | Text of " + c.Subject + "\n"
+                                        : "| ;rep:2\n  | [NORDA: " + c.Note + "]\n  | \n  | Text of " + c.Subject + "\n";
+      EXPECT_TRUE(Has(message, text)) << message;
+    }
+  }
+}
+
+TEST(PrepackUpload, RefusesForeignWritersAndDuplicatesAndScansOnlyOnceWithOptionX) {
+  ReplyMessage reply;
+  reply.Subject = "Twice";
+  reply.Text = QwkText({"same"});
+  ReplyMessage forged = reply;
+  forged.From = "SAM SYSOP";
+  forged.Subject = "Forged";
+  // With option X only the packet's first reply is scanned: both later
+  // copies go in.
+  for (const auto& [options, copies] : {std::pair{std::string("-"), 1}, std::pair{std::string("X"), 3}}) {
+    SCOPED_TRACE("options " + options);
+    SampleHost host = MakeSampleHost();
+    PlaceReplyPacket(host, ReplyMessageFile("NORDATST", {reply, forged, reply, reply}));
+    DoorRun run = RunPrepackUpload(host, options);
+    EXPECT_EQ(run.Result.ExitCode, 0) << run.Screen;
+    std::string board = BoardReport(host, "0", 31);
+    size_t posted = 0;
+    for (size_t at = board.find("subject: Twice\n"); at != std::string::npos; at = board.find("subject: Twice\n", at + 1))
+      ++posted;
+    EXPECT_EQ(posted, static_cast<size_t>(copies)) << board;
+    EXPECT_FALSE(Has(board, "Forged")) << board;
+    std::string log = DoorLog(host);
+    EXPECT_TRUE(Has(log, "identity crisis")) << log;
+    EXPECT_EQ(Has(log, "duplicate"), options == "-") << log;
+  }
+}
