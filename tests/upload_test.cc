@@ -7,6 +7,7 @@
 
 #include "tests/program_runner.h"
 #include "tests/reply_packet.h"
+#include "tools/gthost/host_users.h"
 
 namespace {
 
@@ -137,4 +138,115 @@ TEST(PrepackUpload, RefusesForeignWritersAndDuplicatesAndScansOnlyOnceWithOption
     EXPECT_TRUE(Has(log, "identity crisis")) << log;
     EXPECT_EQ(Has(log, "duplicate"), options == "-") << log;
   }
+}
+
+TEST(PrepackUpload, NetmailIsRoutedChargedAndCheckedAgainstTheNodelist) {
+  struct Case {
+    std::string FirstLine;
+    std::string Board;  // where it lands
+    std::string Netmail;
+    std::string Note;   // "" none
+  };
+  // JOHN DOE has 2 credits; the own net 100 is free; LO's netmail goes to
+  // LOCALMAIL (2).
+  std::vector<Case> plain = {
+      {"200/005", "2", "200/5", ""},
+      {"100/001", "2", "100/1", ""},
+      {"->300/010", "2", "300/10", ""},
+      {"012/005", "1", "12/5", "Insufficient netmail credits"},
+      {"999/999", "1", "999/999", "Cannot locate net/node 999/999 in nodelist"},
+      {"100/002", "2", "100/2", ""},
+      {"123/45", "0", "0/0", ""},
+  };
+  // Option V takes every node; a net that is no number is refused.
+  std::vector<Case> withV = {
+      {"999/999", "2", "999/999", ""},
+      {";nm:abc/005", "1", "0/0", "Netmail net/node not specified correctly"},
+  };
+  for (const auto& [options, cases] : {std::pair{std::string("-"), plain}, std::pair{std::string("V"), withV}}) {
+    SCOPED_TRACE("options " + options);
+    SampleHost host = MakeSampleHost();
+    std::vector<ReplyMessage> replies;
+    for (const Case& c : cases) {
+      ReplyMessage reply;
+      reply.To = "SYSOP";
+      reply.Subject = "To " + c.FirstLine;
+      reply.Text = QwkText({c.FirstLine, "Body"});
+      replies.push_back(reply);
+    }
+    PlaceReplyPacket(host, ReplyMessageFile("NORDATST", replies));
+    DoorRun run = RunPrepackUpload(host, options);
+    EXPECT_EQ(run.Result.ExitCode, 0) << run.Screen;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.FirstLine);
+      std::string message = MessageWithSubject(host, c.Board, "To " + c.FirstLine);
+      ASSERT_FALSE(message.empty()) << BoardReport(host, c.Board);
+      std::string note = c.Note.empty() ? "" : "  | [NORDA: " + c.Note + "]\n  | \n";
+      EXPECT_TRUE(Has(message, "| ;rep:2\n" + note + "  | " + c.FirstLine + "\n  | Body\n")) << message;
+      if (c.Board != "0") {
+        EXPECT_TRUE(Has(message, "  netmail: " + c.Netmail + "\n")) << message;
+        EXPECT_TRUE(Has(message, c.Note.empty() ? "  to: Sysop\n" : "\n")) << message;  // a netmail keeps "SYSOP"
+      } else {
+        EXPECT_TRUE(Has(message, "  to: Sam Sysop\n")) << message;
+      }
+    }
+  }
+}
+
+TEST(PrepackUpload, CreditsSpentAreWithdrawnOnceAtTheEnd) {
+  SampleHost host = MakeSampleHost();
+  std::vector<ReplyMessage> replies(3);
+  for (size_t k = 0; k < replies.size(); ++k) {
+    replies[k].Subject = "Charged " + std::to_string(k);
+    replies[k].Text = QwkText({"200/005", "Body"});
+  }
+  PlaceReplyPacket(host, ReplyMessageFile("NORDATST", replies));
+  DoorRun run = RunPrepackUpload(host);
+  EXPECT_TRUE(Has(run.Screen, "Withdrawing 2 netmail credits from main account.")) << run.Screen;
+  auto john = gthost::FindHostUser(host.Root, "C:\\GT\\LINES", "JOHN DOE");
+  ASSERT_TRUE(john);
+  EXPECT_EQ(john->user.credits, 0u);
+  EXPECT_EQ(john->user.creditsSpent, 3u);
+  EXPECT_TRUE(Has(MessageWithSubject(host, "1", "Charged 2"), "[NORDA: Insufficient netmail credits]"));
+}
+
+TEST(PrepackUpload, NetworksWithoutNetmailConferenceAndNetStatusCallers) {
+  SampleHost host = MakeSampleHost();
+  // IN loses its netmail conference, and the default network is none of the list.
+  std::string cnfPath = SamplePath(host, "GT/NORDA.CNF");
+  std::string cnf = ReadHostFile(cnfPath);
+  cnf.replace(cnf.find("DN=LO"), 5, "DN=XX");
+  cnf.replace(cnf.find("INTLMAIL,N"), 10, "INTLMAIL");
+  WriteHostFile(cnfPath, cnf);
+  ReplyMessage unrouted;
+  unrouted.Conference = "20";
+  unrouted.Subject = "Unrouted";
+  unrouted.Text = QwkText({"300/010", "Body"});
+  PlaceReplyPacket(host, ReplyMessageFile("NORDATST", {unrouted}));
+  DoorRun unroutedRun = RunPrepackUpload(host);
+  EXPECT_TRUE(Has(MessageWithSubject(host, "1", "Unrouted"), "[NORDA: IN network does not have a netmail conference]"))
+      << unroutedRun.Screen;
+
+  // NANCY NETWORK has net status in FN: she posts for others, her name hash
+  // goes into the node field, or the third link in a conference with bit 2;
+  // FIDOCHAT strips high characters.
+  ReplyMessage echo;
+  echo.Conference = "10";
+  echo.From = "SOMEONE ELSE";
+  echo.To = "ALL";
+  echo.Subject = "Echo";
+  echo.Text = QwkText({"caf\xE9 \xF9[1mbold"});
+  ReplyMessage hashed = echo;
+  hashed.Conference = "11";
+  hashed.Subject = "Hashed";
+  PlaceReplyPacket(host, ReplyMessageFile("NORDATST", {echo, hashed}));
+  DoorRun run = RunDoor(host, {"Z", "C:", "XXU-NANCY", "NETWORK", "C:\\IN"});
+  EXPECT_EQ(run.Result.ExitCode, 0) << run.Screen;
+  std::string posted = MessageWithSubject(host, "10", "Echo");
+  EXPECT_TRUE(Has(posted, "  from: Someone Else\n")) << posted;
+  EXPECT_TRUE(Has(posted, "  netmail: 0/49028\n  reply links: 0 0 0\n")) << posted;
+  EXPECT_TRUE(Has(posted, "| ;rep:4\n  | cafi `[1mbold\n")) << posted;
+  EXPECT_FALSE(Has(posted, "NORDA 1.0")) << posted;  // no tagline for net status
+  posted = MessageWithSubject(host, "11", "Hashed");
+  EXPECT_TRUE(Has(posted, "  netmail: 0/0\n  reply links: 0 0 49028\n")) << posted;
 }
