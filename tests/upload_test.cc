@@ -3,6 +3,7 @@
 // host stand-in.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/program_runner.h"
@@ -249,4 +250,108 @@ TEST(PrepackUpload, NetworksWithoutNetmailConferenceAndNetStatusCallers) {
   EXPECT_FALSE(Has(posted, "NORDA 1.0")) << posted;  // no tagline for net status
   posted = MessageWithSubject(host, "11", "Hashed");
   EXPECT_TRUE(Has(posted, "  netmail: 0/0\n  reply links: 0 0 49028\n")) << posted;
+}
+
+TEST(PrepackUpload, ControlMessagesAreObeyedOrIgnoredAndTheirBlocksSkipped) {
+  SampleHost host = MakeSampleHost();
+  ReplyMessage ignored;
+  ignored.To = "QMAIL";
+  ignored.Subject = "delete";
+  ignored.Text = QwkText({"ignored text", "that is skipped"});
+  ReplyMessage drop;  // a control message without a text block
+  drop.To = "VELKO";
+  drop.Conference = "5";
+  drop.Subject = "DROP";
+  drop.Blocks = "1";
+  ReplyMessage lowerCase;  // "Qmail" is an ordinary addressee
+  lowerCase.To = "Qmail";
+  lowerCase.Subject = "To Qmail";
+  lowerCase.Text = QwkText({"posted"});
+  PlaceReplyPacket(host, ReplyMessageFile("NORDATST", {ignored, drop, lowerCase}));
+  DoorRun run = RunPrepackUpload(host);
+  EXPECT_EQ(run.Result.ExitCode, 0) << run.Screen;
+  EXPECT_TRUE(Has(run.Screen, "CONTROLTYPE [DELETE] IGNORED")) << run.Screen;
+  std::string posted = MessageWithSubject(host, "0", "To Qmail");
+  EXPECT_TRUE(Has(posted, "  to: Qmail\n")) << posted;
+  EXPECT_TRUE(Has(posted, "| ;rep:2\n  | posted\n")) << posted;
+  EXPECT_FALSE(Has(BoardReport(host, "0"), "ignored text"));
+}
+
+TEST(PrepackUpload, HostileAndDamagedPacketsPostNothing) {
+  ReplyMessage good;
+  good.Subject = "Good";
+  good.Text = QwkText({"fine"});
+  auto withBlocks = [&](const std::string& blocks) {
+    ReplyMessage bad = good;
+    bad.Subject = "Bad count";
+    bad.Blocks = blocks;
+    return ReplyMessageFile("NORDATST", {good, bad});
+  };
+  std::string whole = ReplyMessageFile("NORDATST", {good, good});
+  const std::string fatal = "fatal error: i/o [100] file [C:\\NORDA1.WRK\\NORDATST.MSG]";
+  struct Case {
+    std::string Name;
+    std::string MessageFile;
+    std::string Shown;
+  } cases[] = {
+      {"wrong BBS ID", ReplyMessageFile("OTHERBBS", {good}), "Incorrect header for [NORDATST]."},
+      {"no messages", ReplyMessageFile("NORDATST", {}), "Received a dummy packet with no messages."},
+      {"count 0", withBlocks("0"), fatal},
+      {"blank count", withBlocks("      "), fatal},
+      {"count past the end", withBlocks("3"), fatal},
+      {"count not a number", withBlocks("2x"), fatal},
+      {"negative count", withBlocks("-1"), fatal},
+      {"huge count", withBlocks("999999"), fatal},
+      {"truncated last block", whole.substr(0, whole.size() - 10), fatal},
+      {"shorter than a block", "NORDATST", fatal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    SampleHost host = MakeSampleHost();
+    std::string boards = AllBoardFiles(host);
+    PlaceReplyPacket(host, c.MessageFile);
+    DoorRun run = RunPrepackUpload(host);
+    EXPECT_EQ(run.Result.ExitCode, 0) << run.Screen;
+    EXPECT_TRUE(Has(run.Screen, c.Shown)) << run.Screen;
+    EXPECT_TRUE(AllBoardFiles(host) == boards);
+    EXPECT_FALSE(HostFileExists(SamplePath(host, "NORDA1.WRK")));
+  }
+}
+
+TEST(PrepackUpload, ArchiveMembersStayInTheWorkDirectoryInEitherCase) {
+  SampleHost host = MakeSampleHost();
+  ReplyMessage reply;
+  reply.Subject = "Small letters";
+  reply.Text = QwkText({"found"});
+  std::string archive = host.Root + "/IN/nordatst.rep";
+  std::filesystem::create_directories(host.Root + "/IN");
+  // Members named so that an unpacker keeping paths would write outside.
+  WriteZipArchive(archive, {{"nordatst.msg", ReplyMessageFile("NORDATST", {reply})},
+                            {"XX/XX/GT/EVIL.TXT", "outside"},
+                            {"XX/EVIL2.TXT", "outside"}});
+  std::string bytes = ReadHostFile(archive);
+  for (auto [from, to] : {std::pair{"XX/XX/GT/EVIL.TXT", "../../GT/EVIL.TXT"}, std::pair{"XX/EVIL2.TXT", "../EVIL2.TXT"}})
+    for (size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1))
+      bytes.replace(at, std::string(to).size(), to);
+  WriteHostFile(archive, bytes);
+
+  DoorRun run = RunPrepackUpload(host);
+  EXPECT_EQ(run.Result.ExitCode, 0) << run.Screen;
+  EXPECT_FALSE(MessageWithSubject(host, "0", "Small letters").empty()) << run.Screen;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(host.Root)) {
+    bool evil = entry.path().filename().string().find("EVIL") != std::string::npos;
+    EXPECT_TRUE(!evil || entry.path().parent_path().filename() == "NORDA1.WRK") << entry.path();
+  }
+}
+
+TEST(PrepackUpload, AnArchiveWithoutTheMessageFileIsReported) {
+  SampleHost host = MakeSampleHost();
+  std::filesystem::create_directories(host.Root + "/IN");
+  WriteZipArchive(host.Root + "/IN/NORDATST.REP", {{"OTHER.MSG", "x"}});
+  DoorRun run = RunPrepackUpload(host);
+  EXPECT_TRUE(Has(run.Screen, "Your uploaded packet contains no NORDATST.MSG file.  Cannot process.")) << run.Screen;
+  EXPECT_TRUE(Has(DoorLog(host), "no [NORDATST.MSG] inside of REP packet"));
+  std::filesystem::remove(host.Root + "/IN/NORDATST.REP");
+  run = RunPrepackUpload(host);
+  EXPECT_TRUE(Has(run.Screen, "You have not successfully uploaded the file NORDATST.REP.")) << run.Screen;
 }
