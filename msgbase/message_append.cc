@@ -98,6 +98,7 @@ uint16_t AppendLocked(HeaderFile& headers, int conference, MessageHeader& header
   }
   if (fault.Code != DosOk) {
     TakeBackText(text);
+    CloseHeaders(headers);  // gives the lock back to the other doors at once
     NoteFileName(fault.FileName);
     FatalIoError(fault.Code);
   }
