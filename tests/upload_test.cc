@@ -24,7 +24,7 @@ TEST(PrepackUpload, PostsRepliesWithTheirFieldsTextAndLinks) {
   reply.To = "MARY MINOR";
   reply.Subject = "Re: Modems";
   reply.Reference = "2";
-  reply.Text = QwkText({"Hello Mary,", ".ORIGIN: a dot line", "", std::string(130, 'x'), "-- my tagline"});
+  reply.Text = QwkText({"Hello Mary,", ".ORIGIN: a dot line", "", std::string(130, 'x'), "--- my reader 1.0"});
   ReplyMessage toSysop;
   toSysop.Status = '*';
   toSysop.To = "SYSOP";
@@ -33,7 +33,9 @@ TEST(PrepackUpload, PostsRepliesWithTheirFieldsTextAndLinks) {
   toSysop.Date = "03-01-00";
   toSysop.Time = "09:05";
   toSysop.Text = "no line end at the end";
-  PlaceReplyPacket(host, ReplyMessageFile("nordatst", {reply, toSysop}));
+  toSysop.Blocks = "     2";  // right-aligned, as some readers write it
+  // The BBS ID in small letters, texts padded with NULs.
+  PlaceReplyPacket(host, ReplyMessageFile("nordatst", {reply, toSysop}, '\0'));
 
   DoorRun run = RunPrepackUpload(host);
   EXPECT_EQ(run.Result.ExitCode, 0) << run.Screen;
@@ -43,7 +45,7 @@ TEST(PrepackUpload, PostsRepliesWithTheirFieldsTextAndLinks) {
                           "  privacy: 0\n  flags: 00h\n  netmail: 0/0\n  reply links: 0 0 0\n  reply to: 2\n"))
       << posted;
   EXPECT_TRUE(Has(posted, "| ;rep:2\n  | Hello Mary,\n  | *ORIGIN: a dot line\n  | \n  | " + std::string(130, 'x') +
-                              "\n  | -- my tagline\n"))
+                              "\n  | --- my reader 1.0\n"))
       << posted;
   EXPECT_TRUE(Has(posted, "message 32\n  number: 32\n  status: 0\n  from: JOHN DOE\n  to: Sam Sysop\n"
                           "  subject: NE: bagged\n  date:  3-01-00\n  time:  9:05\n  weekday: 4\n"
@@ -267,10 +269,16 @@ TEST(PrepackUpload, ControlMessagesAreObeyedOrIgnoredAndTheirBlocksSkipped) {
   lowerCase.To = "Qmail";
   lowerCase.Subject = "To Qmail";
   lowerCase.Text = QwkText({"posted"});
-  PlaceReplyPacket(host, ReplyMessageFile("NORDATST", {ignored, drop, lowerCase}));
+  ReplyMessage request;
+  request.To = "NORDA";
+  request.Subject = "dl:program.zip";
+  request.Text = QwkText({"please"});
+  PlaceReplyPacket(host, ReplyMessageFile("NORDATST", {ignored, drop, request, lowerCase}));
   DoorRun run = RunPrepackUpload(host);
   EXPECT_EQ(run.Result.ExitCode, 0) << run.Screen;
   EXPECT_TRUE(Has(run.Screen, "CONTROLTYPE [DELETE] IGNORED")) << run.Screen;
+  EXPECT_TRUE(Has(run.Screen, "Adding file [PROGRAM.ZIP] to tagged file list")) << run.Screen;
+  EXPECT_TRUE(Has(ReadHostFile(SamplePath(host, "GT/GT_TAG.LST")), "PROGRAM.ZIP"));
   std::string posted = MessageWithSubject(host, "0", "To Qmail");
   EXPECT_TRUE(Has(posted, "  to: Qmail\n")) << posted;
   EXPECT_TRUE(Has(posted, "| ;rep:2\n  | posted\n")) << posted;
@@ -354,4 +362,30 @@ TEST(PrepackUpload, AnArchiveWithoutTheMessageFileIsReported) {
   std::filesystem::remove(host.Root + "/IN/NORDATST.REP");
   run = RunPrepackUpload(host);
   EXPECT_TRUE(Has(run.Screen, "You have not successfully uploaded the file NORDATST.REP.")) << run.Screen;
+}
+
+TEST(PrepackUpload, OptionsKRZAndReferencesOutsideTheBoard) {
+  ReplyMessage reply;
+  reply.Subject = "Options";
+  reply.Reference = "2";
+  reply.Text = QwkText({"text"});
+  ReplyMessage farOff;
+  farOff.Subject = "Far reference";
+  farOff.Reference = "999";
+  farOff.Text = QwkText({"text"});
+  SampleHost host = MakeSampleHost();
+  PlaceReplyPacket(host, ReplyMessageFile("NORDATST", {reply, farOff}));
+  DoorRun run = RunPrepackUpload(host, "KRZ");
+  EXPECT_EQ(run.Result.ExitCode, 0) << run.Screen;
+  std::string posted = MessageWithSubject(host, "0", "Options");
+  EXPECT_TRUE(Has(posted, "  privacy: 2\n")) << posted;
+  EXPECT_TRUE(Has(posted, "  reply to: 0\n")) << posted;
+  EXPECT_TRUE(Has(posted, "| ;rep:2\n  | text\n  |  <FEh> NORDA 1.0\n")) << posted;
+  EXPECT_TRUE(Has(BoardReport(host, "0", 2, 2), "reply links: 0 0 0"));
+
+  SampleHost plain = MakeSampleHost();
+  PlaceReplyPacket(plain, ReplyMessageFile("NORDATST", {farOff}));
+  run = RunPrepackUpload(plain);
+  EXPECT_TRUE(Has(run.Screen, "Invalid reference number.")) << run.Screen;
+  EXPECT_TRUE(Has(MessageWithSubject(plain, "0", "Far reference"), "  reply to: 0\n"));
 }
