@@ -10,6 +10,7 @@
 namespace {
 
 constexpr uint32_t HighestNumber = 0xFFFF;
+constexpr int LockRounds = 30;  // sharing retries in a row before giving up
 
 // The text file of a message being appended, and how to take it back.
 struct NewText {
@@ -62,8 +63,14 @@ void TakeBackHeader(HeaderFile& headers) {
 }  // namespace
 
 void LockHeaders(HeaderFile& headers) {
-  LockNewRecords(headers.File);
+  // Another door holds the lock for one append at a time, but a busy or
+  // loaded machine may keep it past one sharing retry: a door that gave up
+  // would end with the rest of its packet unposted, so it tries a while.
   NoteFileName(headers.File.Name);
+  int result = DosLockViolation;
+  for (int round = 0; result == DosLockViolation && round < LockRounds; ++round)
+    result = DosLockRange(headers.File, NewRecordLockOffset, 1);
+  CheckIo();
   DosRecordCount(headers.File, headers.RecordCount);
   CheckIo();
 }

@@ -17,8 +17,9 @@
 #include "msgbase/header_file.h"
 #include "msgbase/message_header.h"
 
-// Takes the new-record lock of an open MESSAGE.CTL (waiting as the sharing
-// retry allows) and counts its records again under it.
+// Takes the new-record lock of an open MESSAGE.CTL (waiting through many
+// sharing retries; fatal with "i/o [33]" when it stays held) and counts its
+// records again under it.
 void LockHeaders(HeaderFile& headers);
 // Gives the lock back; the file stays open.
 void UnlockHeaders(HeaderFile& headers);

@@ -91,7 +91,7 @@ TEST(ConcurrentPosting, DoorsPostingIntoOneBoardAtOnceKeepEveryReplyWhole) {
       for (int k = 0; k < RepliesPerDoor; ++k) {
         std::string text = "| ;rep:2\n";
         for (const std::string& line : Lines(node, k)) text += "  | " + line + "\n";
-        std::string message = MessageWithSubject(host, "0", Subject(node, k));
+        std::string message = MessageWithSubject(report, Subject(node, k));
         EXPECT_NE(message.find(text), std::string::npos) << message;
       }
     }

@@ -105,7 +105,10 @@ std::string AllBoardFiles(const SampleHost& host) {
 }
 
 std::string MessageWithSubject(const SampleHost& host, const std::string& board, const std::string& subject) {
-  std::string report = BoardReport(host, board);
+  return MessageWithSubject(BoardReport(host, board), subject);
+}
+
+std::string MessageWithSubject(const std::string& report, const std::string& subject) {
   std::string found;
   size_t at = 0;
   while ((at = report.find("\nmessage ", at)) != std::string::npos) {

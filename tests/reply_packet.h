@@ -47,6 +47,8 @@ std::string BoardReport(const SampleHost& host, const std::string& board, unsign
 // The report block of the message with this subject in the board, "" when
 // there is none (or with "TWICE" when there are two).
 std::string MessageWithSubject(const SampleHost& host, const std::string& board, const std::string& subject);
+// The same in a report made once.
+std::string MessageWithSubject(const std::string& report, const std::string& subject);
 
 // Every board file (MESSAGE.CTL and GTMSGS texts) of the sample, by path.
 std::string AllBoardFiles(const SampleHost& host);
