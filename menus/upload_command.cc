@@ -2,6 +2,7 @@
 // send), its speed reported, unpacked, and its message file handed to the
 // reply reader.
 #include <cmath>
+#include <set>
 
 #include "common/text.h"
 #include "external/protocols.h"
@@ -45,6 +46,34 @@ void ReportSpeed(const std::string& replyName, uint32_t size) {
         " bytes/second" + Ansi.LineEnd + Ansi.LineEnd + "Decompressing ..." + Ansi.Reset + Ansi.LineEnd);
 }
 
+// The files of the work directory, by name.
+std::set<std::string> WorkDirectoryFiles() {
+  std::set<std::string> names;
+  DosSearch search;
+  for (int result = DosFindFirst("*.*", DosAttrArchive, search); result == DosOk; result = DosFindNext(search))
+    names.insert(search.Name);
+  return names;
+}
+
+// Members of the reply other than its message file are not the door's: left
+// in the work directory they would be packed into the next packet built on
+// this node, for whichever caller comes next.
+void RemoveOtherMembers(const std::set<std::string>& before, const std::string& messageName) {
+  for (const std::string& name : WorkDirectoryFiles()) {
+    if (!before.count(name) && name != messageName) DosDeleteFile(name);
+  }
+}
+
+void ReadMessageFile(const std::string& messageName) {
+  if (FindInWorkDirectory(messageName).Arrived) {
+    ProcessReply();
+    return;
+  }
+  LogLine("no [" + messageName + "] inside of REP packet");
+  Print(Ansi.Bold + Ansi.Red + "Your uploaded packet contains no " + messageName + " file.  Cannot process." +
+        Ansi.LineEnd);
+}
+
 }  // namespace
 
 void UploadCommand(bool receive) {
@@ -63,13 +92,9 @@ void UploadCommand(bool receive) {
     return;
   }
   ReportSpeed(replyName, reply.Size);
+  std::set<std::string> before = WorkDirectoryFiles();
   UnpackReply(replyName);
   std::string messageName = Config.BbsId + ".MSG";
-  if (FindInWorkDirectory(messageName).Arrived) {
-    ProcessReply();
-    return;
-  }
-  LogLine("no [" + messageName + "] inside of REP packet");
-  Print(Ansi.Bold + Ansi.Red + "Your uploaded packet contains no " + messageName + " file.  Cannot process." +
-        Ansi.LineEnd);
+  RemoveOtherMembers(before, messageName);
+  ReadMessageFile(messageName);
 }

@@ -334,7 +334,7 @@ TEST(PrepackUpload, HostileAndDamagedPacketsPostNothing) {
   }
 }
 
-TEST(PrepackUpload, ArchiveMembersStayInTheWorkDirectoryInEitherCase) {
+TEST(PrepackUpload, MessageFileInSmallLettersIsReadAndOtherMembersLeaveNothing) {
   SampleHost host = MakeSampleHost();
   ReplyMessage reply;
   reply.Subject = "Small letters";
@@ -354,10 +354,11 @@ TEST(PrepackUpload, ArchiveMembersStayInTheWorkDirectoryInEitherCase) {
   DoorRun run = RunPrepackUpload(host);
   EXPECT_EQ(run.Result.ExitCode, 0) << run.Screen;
   EXPECT_FALSE(MessageWithSubject(host, "0", "Small letters").empty()) << run.Screen;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(host.Root)) {
-    bool evil = entry.path().filename().string().find("EVIL") != std::string::npos;
-    EXPECT_TRUE(!evil || entry.path().parent_path().filename() == "NORDA1.WRK") << entry.path();
-  }
+  // Nothing of them is left, outside the work directory or in it (where the
+  // next packet built on the node would take them along).
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(host.Root))
+    EXPECT_EQ(entry.path().filename().string().find("EVIL"), std::string::npos) << entry.path();
+  EXPECT_FALSE(HostFileExists(SamplePath(host, "NORDA1.WRK")));
 }
 
 TEST(PrepackUpload, AnArchiveWithoutTheMessageFileIsReported) {
