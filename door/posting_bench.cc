@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "door/bench_host.h"
 #include "door/startup.h"
 #include "msgbase/header_file.h"
 #include "platform/dos/dos.h"
@@ -40,22 +41,6 @@ constexpr int BigConference = 3;
 constexpr int Repeats = 5;  // the best of several runs, for the page cache
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-bool MakeHost(const std::string& root, int messages) {
-  std::string command = std::string(NORDA_BUILD_DIR) + "/gthost make " + root + " --big " +
-                        std::to_string(messages) + " --text mes --dosbin " + NORDA_BUILD_DIR + "/dosbin";
-  FILE* out = popen(command.c_str(), "r");
-  if (out == nullptr) return false;
-  char line[4096];
-  while (fgets(line, sizeof line, out) != nullptr) {
-    std::string text(line);
-    if (text.rfind("export ", 0) != 0) continue;
-    size_t equals = text.find('=');
-    std::string value = text.substr(equals + 2);
-    setenv(text.substr(7, equals - 7).c_str(), value.substr(0, value.rfind('\'')).c_str(), 1);
-  }
-  return pclose(out) == 0;
-}
 
 // The message file of a packet of replies into the big board.
 std::string ReplyFileOf(int replies) {
@@ -122,7 +107,7 @@ bool Measure(int replies, int messages, Figures& figures) {
   char pattern[] = "/tmp/posting_bench_XXXXXX";
   if (mkdtemp(pattern) == nullptr) return false;
   std::string root = pattern;
-  if (!MakeHost(root, messages)) return false;
+  if (!MakeBenchHost(root, messages, "--text mes")) return false;
   fs::create_directories(root + "/IN");
   if (chdir(root.c_str()) != 0) return false;
   DosResetMachine();

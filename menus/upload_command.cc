@@ -19,17 +19,6 @@ namespace {
 
 constexpr double SecondsPerDay = 86400;
 
-// What a directory search finds under the name in the work directory.
-ReceivedFile FindInWorkDirectory(const std::string& name) {
-  ReceivedFile found;
-  DosSearch search;
-  if (DosFindFirst(name, DosAttrArchive, search) == DosOk) {
-    found.Arrived = true;
-    found.Size = search.Size;
-  }
-  return found;
-}
-
 // Bytes per second, rounded. A run timed across midnight counts from the
 // day before; one that took no measurable time counts as one second.
 uint32_t ReceiveSpeed(uint32_t size) {
@@ -65,7 +54,7 @@ void RemoveOtherMembers(const std::set<std::string>& before, const std::string& 
 }
 
 void ReadMessageFile(const std::string& messageName) {
-  if (FindInWorkDirectory(messageName).Arrived) {
+  if (FindReceivedFile(messageName).Arrived) {
     ProcessReply();
     return;
   }
@@ -84,7 +73,7 @@ void UploadCommand(bool receive) {
   if (receive) {
     reply = ReceiveFile(".REP");
   } else {
-    reply = FindInWorkDirectory(replyName);
+    reply = FindReceivedFile(replyName);
   }
   if (!reply.Arrived || ChildRun.LastExitStatus != 0) {
     Print(Ansi.Bold + Ansi.Red + "You have not successfully uploaded the file " + replyName + "." +
