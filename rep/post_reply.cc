@@ -30,8 +30,6 @@ struct ReplyPlan {
   uint16_t Reference = 0;
 };
 
-std::string Field(const std::string& text) { return TrimRight(text); }
-
 bool Bagged() { return UpperCase(Reading.Qwk.QwkSubject.substr(0, 3)) == "NE:"; }
 
 void PrintLine(const std::string& colour, const std::string& text) {
@@ -115,7 +113,7 @@ void LogReply() {
 // The writer; false (after the refusal) when a caller without net status
 // sends a reply written by someone else.
 bool TakeWriter(MessageHeader& header) {
-  std::string from = Field(Reading.Qwk.QwkFrom);
+  std::string from = TrimRight(Reading.Qwk.QwkFrom);
   if (ConferenceHere.NetStatusHere) {
     header.From = ProperName(from);
     Print(header.From + " -> ");
@@ -132,7 +130,7 @@ bool TakeWriter(MessageHeader& header) {
 }
 
 void TakeAddressee(MessageHeader& header) {
-  std::string to = Field(Reading.Qwk.QwkTo);
+  std::string to = TrimRight(Reading.Qwk.QwkTo);
   if (to == "SYSOP" && !Reading.NetmailMarked) header.To = ProperName(UpperCase(Config.SysopName));
   else header.To = ProperName(to);
   if (!header.To.empty() && header.To[0] == EveryReaderMark && !Session.IsSysop) header.To = "All";
@@ -162,10 +160,10 @@ std::vector<std::string> PostedLines() {
   return lines;
 }
 
-// The duplicate scan and the append, the end of the scan and the append
-// under the board's new-record lock so that two doors posting the same
-// reply at once cannot both post it. Returns the new number, 0 for a
-// duplicate.
+// The duplicate scan and the append. The scan's end (the records added
+// meanwhile) and the append run under the board's new-record lock, so that
+// two doors posting the same reply at once cannot both post it. Returns the
+// new number, 0 for a duplicate.
 uint16_t ScanAndAppend(MessageHeader& header, const std::vector<std::string>& lines, uint16_t reference) {
   bool scan = !(HasDoorOption('X') && !Reading.FirstScanPending);
   HeaderFile headers;
@@ -211,7 +209,7 @@ void PostReply() {
   LogReply();
   if (!TakeWriter(header)) return;
   TakeAddressee(header);
-  header.Subject = Field(Reading.Qwk.QwkSubject);
+  header.Subject = TrimRight(Reading.Qwk.QwkSubject);
   ShowSubject(header);
   header.Privacy = plan.Privacy;
   header.ReplyTo = plan.Reference;

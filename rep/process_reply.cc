@@ -37,11 +37,10 @@ uint32_t ReadMessageHeader() {
   uint8_t block[QwkBlockSize];
   ReadReplyBlock(Reading.Packet, block);
   DecodeQwkHeader(block, Reading.Qwk);
-  Reading.ConferenceText = TrimLeft(TrimRight(Reading.Qwk.QwkNumber));
   uint32_t number = 0;
   bool valid = ReadFieldNumber(Reading.Qwk.QwkNumber, number);
   Reading.Conference = valid ? static_cast<int>(number) : -1;
-  if (valid) Reading.ConferenceText = IntToText(number);
+  Reading.ConferenceText = valid ? IntToText(number) : TrimLeft(TrimRight(Reading.Qwk.QwkNumber));
   return MessageBlocks(block);
 }
 
