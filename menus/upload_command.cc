@@ -11,7 +11,6 @@
 #include "platform/dos/dos.h"
 #include "rep/process_reply.h"
 #include "session/door_config.h"
-#include "session/fatal.h"
 #include "session/log.h"
 #include "terminal/terminal.h"
 

@@ -32,8 +32,7 @@ bool TakePrefix(std::string& line, const std::string& prefix) {
 // Netmail to the board's own net is free unless the caller's flags say so.
 bool FreeNet(uint16_t net) { return net == Config.HomeNet && !Session.NetmailAlwaysCharged; }
 
-// The conference that takes netmail of the network of conference n, or
-// NoConference.
+// The conference that takes the netmail of a network, or NoConference.
 int NetmailConferenceOf(const std::string& networkId) {
   for (int k = 1; k <= NetworkCount; ++k) {
     if (!networkId.empty() && NetworkIdAt(k) == networkId) return Config.NetmailRouting[k - 1];
