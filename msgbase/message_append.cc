@@ -16,8 +16,9 @@ constexpr int LockRounds = 30;  // sharing retries in a row before giving up
 struct NewText {
   std::string Path;
   DosFile File;
-  bool Existed = false;  // packed: the .MES file was there before
-  uint32_t OldSize = 0;  // packed: its size before
+  bool Made = false;      // the posting created the file
+  bool Appended = false;  // packed: opened for appending at OldSize
+  uint32_t OldSize = 0;
 };
 
 // The first failure of a posting, kept while it is taken back.
@@ -36,20 +37,23 @@ void OpenNewText(NewText& text, PostingFault& fault, const std::string& boardFol
   TextMode mode = CurrentTextMode();
   text.Path = TextFileName(boardFolder, mode, number);
   fault.FileName = DosFullPath(text.Path);
-  text.Existed = mode == TextMode::Packed && DosFileSize(text.Path, text.OldSize) == DosOk;
-  if (text.Existed) DosAppendText(text.File, text.Path);
-  else DosCreateText(text.File, text.Path);
+  // Only a file that is not there is made anew; a packed file that cannot
+  // be sized is a fault, never emptied.
+  int sized = mode == TextMode::Packed ? DosFileSize(text.Path, text.OldSize) : DosFileNotFound;
+  if (sized == DosOk) {
+    text.Appended = DosAppendText(text.File, text.Path) == DosOk;
+  } else if (sized == DosFileNotFound) {
+    text.Made = DosCreateText(text.File, text.Path) == DosOk;
+  }
   if (!Failed(fault) && mode == TextMode::Packed) DosWriteLine(text.File, MessageMarker(number));
   Failed(fault);
 }
 
-// Cuts a packed file back to its old size, or removes a file the posting made.
+// Removes a file the posting made, or cuts a packed file back to its old size.
 void TakeBackText(NewText& text) {
   if (DosIsOpen(text.File)) DosClose(text.File);
-  if (!text.Existed) {
-    DosDeleteFile(text.Path);
-    return;
-  }
+  if (text.Made) DosDeleteFile(text.Path);
+  if (!text.Appended) return;
   DosFile bytes;
   if (DosOpenRecords(bytes, text.Path, 1) != DosOk) return;
   if (DosSeekRecord(bytes, text.OldSize) == DosOk) DosTruncate(bytes);
