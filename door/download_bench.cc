@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "door/bench_host.h"
 #include "door/startup.h"
 #include "external/exec_swap.h"
 #include "external/protocols.h"
@@ -31,23 +32,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs gthost make and takes over the environment it prints.
+// The host, with the caller's pointer of the big board at its start.
 bool MakeHost(const std::string& root, int messages) {
-  std::string command = std::string(NORDA_BUILD_DIR) + "/gthost make " + root + " --big " +
-                        std::to_string(messages) + " --dosbin " + NORDA_BUILD_DIR + "/dosbin";
-  FILE* out = popen(command.c_str(), "r");
-  if (out == nullptr) return false;
-  char line[4096];
-  while (fgets(line, sizeof line, out) != nullptr) {
-    std::string text(line);
-    if (text.rfind("export ", 0) != 0) continue;
-    size_t equals = text.find('=');
-    std::string name = text.substr(7, equals - 7);
-    std::string value = text.substr(equals + 2);
-    value = value.substr(0, value.rfind('\''));
-    setenv(name.c_str(), value.c_str(), 1);
-  }
-  if (pclose(out) != 0) return false;
+  if (!MakeBenchHost(root, messages)) return false;
   // The sample has the caller nearly up to date on the big board: from the start.
   std::string member = std::string(NORDA_BUILD_DIR) + "/gthost member " + root +
                        " \"JOHN DOE\" BIG --lastread 0 > /dev/null";

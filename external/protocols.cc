@@ -150,6 +150,10 @@ ReceivedFile ReceiveFile(const std::string& extension) {
     Print(Ansi.LineEnd + Ansi.LineEnd);
     SettleAfterTransfer();
   }
+  return FindReceivedFile(name);
+}
+
+ReceivedFile FindReceivedFile(const std::string& name) {
   ReceivedFile result;
   DosSearch search;
   if (DosFindFirst(name, DosAttrArchive, search) == DosOk) {

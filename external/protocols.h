@@ -61,6 +61,9 @@ struct ReceivedFile {
   uint32_t Size = 0;
 };
 
+// The directory search for a name in the work directory (attribute archive).
+ReceivedFile FindReceivedFile(const std::string& name);
+
 // Receives BBS ID + extension (".REP", ".PTR") into the work directory with
 // the caller's protocol, or by copy in local mode. ChildRun holds the
 // outcome of the program that ran.

@@ -184,9 +184,12 @@ TEST_F(SendTest, HsLinkSendsTheListAndMayTakeAReply) {
   WriteChild("c/BIN/HSLINK.EXE", "[ -e NORDA.REP ] && exit 9\necho reply > NORDA.REP\nexit 0\n");
   WriteHost("c/NORDA1.WRK/NORDA.REP", "left from before");
   SendPacketAndFollowUp();
-  EXPECT_EQ(ChildLog(), "HSLINK.EXE -p2 -b38400 -e14400 -uC:\\NORDA1.WRK @C:NORDA.LST\n");
+  // The reply that came in during the send is unpacked by the upload.
+  EXPECT_EQ(ChildLog(), "HSLINK.EXE -p2 -b38400 -e14400 -uC:\\NORDA1.WRK @C:NORDA.LST\nLHA.EXE e NORDA.REP\n");
   EXPECT_NE(ScreenText().find("Permission granted to receieve simultaneously: NORDA.REP"),
             std::string::npos);
+  EXPECT_NE(ScreenText().find("Your uploaded packet contains no NORDA.MSG file.  Cannot process."),
+            std::string::npos) << ScreenText();
   EXPECT_TRUE(Downloads.LastSendSucceeded);
   EXPECT_EQ(ReadHost("c/NORDA1.WRK/NORDA.REP"), "reply\n");
 }

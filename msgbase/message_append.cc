@@ -2,71 +2,130 @@
 #include "msgbase/message_append.h"
 
 #include "common/le_fields.h"
-#include "msgbase/header_file.h"
 #include "msgbase/message_text.h"
 #include "session/door_config.h"
 #include "session/fatal.h"
+#include "session/shared_records.h"
 
 namespace {
-constexpr size_t ControlNumberOffset = 1;  // BaseNumber in record 0
 
-// Opens the text file of the new message for writing.
-void OpenNewText(MessageAppend& append, const std::string& boardFolder) {
-  TextMode mode = CurrentTextMode();
-  std::string path = TextFileName(boardFolder, mode, append.Number);
-  NoteFileName(DosFullPath(path));
-  if (mode == TextMode::PerMessage) {
-    DosCreateText(append.Text, path);
-    CheckIo();
-    return;
-  }
-  if (DosAppendText(append.Text, path) != DosOk) {
-    NoteFileName(DosFullPath(path));
-    DosCreateText(append.Text, path);
-    CheckIo();
-  }
-  AppendLine(append, MessageMarker(append.Number));
+constexpr uint32_t HighestNumber = 0xFFFF;
+constexpr int LockRounds = 30;  // sharing retries in a row before giving up
+
+// The text file of a message being appended, and how to take it back.
+struct NewText {
+  std::string Path;
+  DosFile File;
+  bool Made = false;      // the posting created the file
+  bool Appended = false;  // packed: opened for appending at OldSize
+  uint32_t OldSize = 0;
+};
+
+// The first failure of a posting, kept while it is taken back.
+struct PostingFault {
+  int Code = DosOk;
+  std::string FileName;
+};
+
+bool Failed(PostingFault& fault) {
+  if (fault.Code != DosOk) return true;
+  fault.Code = DosIoResult();
+  return fault.Code != DosOk;
 }
+
+void OpenNewText(NewText& text, PostingFault& fault, const std::string& boardFolder, uint16_t number) {
+  TextMode mode = CurrentTextMode();
+  text.Path = TextFileName(boardFolder, mode, number);
+  fault.FileName = DosFullPath(text.Path);
+  // Only a file that is not there is made anew; a packed file that cannot
+  // be sized is a fault, never emptied.
+  int sized = mode == TextMode::Packed ? DosFileSize(text.Path, text.OldSize) : DosFileNotFound;
+  if (sized == DosOk) {
+    text.Appended = DosAppendText(text.File, text.Path) == DosOk;
+  } else if (sized == DosFileNotFound) {
+    text.Made = DosCreateText(text.File, text.Path) == DosOk;
+  }
+  if (!Failed(fault) && mode == TextMode::Packed) DosWriteLine(text.File, MessageMarker(number));
+  Failed(fault);
+}
+
+// Removes a file the posting made, or cuts a packed file back to its old size.
+void TakeBackText(NewText& text) {
+  if (DosIsOpen(text.File)) DosClose(text.File);
+  if (text.Made) DosDeleteFile(text.Path);
+  if (!text.Appended) return;
+  DosFile bytes;
+  if (DosOpenRecords(bytes, text.Path, 1) != DosOk) return;
+  if (DosSeekRecord(bytes, text.OldSize) == DosOk) DosTruncate(bytes);
+  DosClose(bytes);
+}
+
+void TakeBackHeader(HeaderFile& headers) {
+  if (DosSeekRecord(headers.File, headers.RecordCount) == DosOk) DosTruncate(headers.File);
+}
+
 }  // namespace
 
-void StartAppend(MessageAppend& append, int conference, MessageHeader& header) {
+void LockHeaders(HeaderFile& headers) {
+  // Another door holds the lock for one append at a time, but a busy or
+  // loaded machine may keep it past one sharing retry: a door that gave up
+  // would end with the rest of its packet unposted, so it tries a while.
+  NoteFileName(headers.File.Name);
+  int result = DosLockViolation;
+  for (int round = 0; result == DosLockViolation && round < LockRounds; ++round)
+    result = DosLockRange(headers.File, NewRecordLockOffset, 1);
+  CheckIo();
+  DosRecordCount(headers.File, headers.RecordCount);
+  CheckIo();
+}
+
+void UnlockHeaders(HeaderFile& headers) { UnlockNewRecords(headers.File); }
+
+uint16_t AppendLocked(HeaderFile& headers, int conference, MessageHeader& header,
+                      const std::vector<std::string>& lines) {
   ConferenceEntry& entry = Conferences[conference];
-  HeaderFile headers;
-  OpenHeaders(headers, conference);
+  NoteFileName(headers.File.Name);
+  DosSeekRecord(headers.File, 0);
+  CheckIo();
   uint8_t control[MessageHeaderSize];
   DosReadRecord(headers.File, control);
   CheckIo();
-  uint16_t base = GetU16(control, ControlNumberOffset);
-  DosRecordCount(headers.File, headers.RecordCount);
-  CheckIo();
-  entry.HighMessage = static_cast<uint16_t>(headers.RecordCount + base - 1 + 1);
-  header.Number = entry.HighMessage;
-  uint8_t record[MessageHeaderSize];
-  EncodeMessageHeader(header, record);
-  DosSeekRecord(headers.File, headers.RecordCount);
-  CheckIo();
-  DosWriteRecord(headers.File, record);
-  CheckIo();
-  CloseHeaders(headers);
-  append.Number = header.Number;
-  OpenNewText(append, entry.BoardFolder);
-}
+  uint16_t base = GetU16(control, 1);  // BaseNumber in the control record
+  if (headers.RecordCount + base > HighestNumber) FatalError("message base full [" + entry.BoardFolder + "]");
+  header.Number = static_cast<uint16_t>(headers.RecordCount + base);
 
-void AppendLine(MessageAppend& append, const std::string& line) {
-  DosWriteLine(append.Text, line);
-  CheckIo();
-}
-
-void FinishAppend(MessageAppend& append) {
-  if (DosIsOpen(append.Text)) DosClose(append.Text);
+  PostingFault fault;
+  NewText text;
+  OpenNewText(text, fault, entry.BoardFolder, header.Number);
+  for (size_t i = 0; i < lines.size() && !Failed(fault); ++i) DosWriteLine(text.File, lines[i]);
+  if (!Failed(fault)) DosClose(text.File);
+  if (!Failed(fault)) {
+    fault.FileName = headers.File.Name;
+    uint8_t record[MessageHeaderSize];
+    EncodeMessageHeader(header, record);
+    DosSeekRecord(headers.File, headers.RecordCount);
+    if (!Failed(fault)) DosWriteRecord(headers.File, record);
+    if (Failed(fault)) TakeBackHeader(headers);
+  }
+  if (fault.Code != DosOk) {
+    TakeBackText(text);
+    CloseHeaders(headers);  // gives the lock back to the other doors at once
+    NoteFileName(fault.FileName);
+    FatalIoError(fault.Code);
+  }
+  ++headers.RecordCount;
+  entry.HighMessage = header.Number;
+  return header.Number;
 }
 
 uint16_t AppendMessage(int conference, MessageHeader& header, const std::vector<std::string>& lines) {
-  MessageAppend append;
-  StartAppend(append, conference, header);
-  for (const std::string& line : lines) AppendLine(append, line);
-  FinishAppend(append);
-  return append.Number;
+  HeaderFile headers;
+  OpenHeaders(headers, conference);
+  LockHeaders(headers);
+  uint16_t number = AppendLocked(headers, conference, header, lines);
+  UnlockHeaders(headers);
+  CloseHeaders(headers);
+  return number;
 }
 
 void LinkReply(int conference, uint16_t referenced, uint16_t newNumber) {

@@ -1,30 +1,37 @@
-// Posting into a board: AppendMessage adds a header to MESSAGE.CTL and its
-// text to GTMSGS; LinkReply records a reply in the message it answers.
+// Posting into a board: a message's header and text added as one under the
+// board's new-record lock, and LinkReply recording a reply in the message it
+// answers.
+//
+// Several doors post into one board at once, so the new number (the board's
+// last + 1, from MESSAGE.CTL's size) is taken, the text written and the
+// header appended while the lock on MESSAGE.CTL is held. The text goes first
+// and the header last; when a write fails, what was written of the message
+// is taken back before the door ends, so the board never holds a header
+// without its text or a text without its header.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "msgbase/header_file.h"
 #include "msgbase/message_header.h"
-#include "platform/dos/dos.h"
 
-// A posting in progress: the header is in MESSAGE.CTL, the text file is
-// open for the lines.
-struct MessageAppend {
-  DosFile Text;
-  uint16_t Number = 0;  // the new message's number
-};
+// Takes the new-record lock of an open MESSAGE.CTL (waiting through many
+// sharing retries; fatal with "i/o [33]" when it stays held) and counts its
+// records again under it.
+void LockHeaders(HeaderFile& headers);
+// Gives the lock back; the file stays open.
+void UnlockHeaders(HeaderFile& headers);
 
-// Appends header (its Number set to the board's last number + 1, taken from
-// the file's size just now, and kept in the conference's HighMessage) and
-// opens its text: a marker line in the .MES file, or a new .MSG file.
-// Fatal on any failure.
-void StartAppend(MessageAppend& append, int conference, MessageHeader& header);
-void AppendLine(MessageAppend& append, const std::string& line);
-void FinishAppend(MessageAppend& append);
+// Under the lock: appends header (its Number set to the board's last + 1,
+// also kept in the conference's HighMessage) with its text lines; returns
+// the new number. Fatal on any failure, after taking back what was written,
+// and on a board whose numbers are used up (rather than wrapping to 0).
+uint16_t AppendLocked(HeaderFile& headers, int conference, MessageHeader& header,
+                      const std::vector<std::string>& lines);
 
-// The whole posting at once; returns the new number.
+// The whole posting with its own opening and lock; returns the new number.
 uint16_t AppendMessage(int conference, MessageHeader& header, const std::vector<std::string>& lines);
 
 // Stores newNumber in the first free reply link of message referenced; does

@@ -9,6 +9,7 @@
 #include "platform/dos/dos_test_fixture.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
+#include "session/leave_step.h"
 
 namespace {
 
@@ -87,6 +88,48 @@ TEST_F(BoardTest, AppendsPackedTextsAfterTheFilesLastRecord) {
             "\x18SOM2\r\nline one\r\nline two\r\n\x18SOM3\r\nonly\r\n");
   EXPECT_EQ(TextOf(103), (std::vector<std::string>{"line one", "line two"}));
   EXPECT_EQ(TextOf(104), (std::vector<std::string>{"only"}));
+}
+
+TEST_F(BoardTest, AFailedWriteLeavesNoPartOfTheMessage) {
+  for (const char* options : {"", "5"}) {
+    SCOPED_TRACE(std::string("options ") + options);
+    bool posted = false;
+    for (uint32_t n = 1; !posted && n < 40; ++n) {
+      SCOPED_TRACE(n);
+      ResetSessionRecords();  // a door that ended leaves its state behind
+      Session.DoorOptions = options;
+      // A new file each time: the open (and lock) that the ended door left
+      // behind belongs to the old one, as the end of its process would drop it.
+      std::filesystem::remove(Root + "/c/b/message.ctl");
+      MakeBoard(0, 12);  // message 13 goes into 00002.MES after 11 and 12
+      WriteHost("c/b/gtmsgs/00002.mes", "\x18SOM0\r\neleven\r\n\x18SOM1\r\ntwelve\r\n");
+      std::string before = ReadHost("c/b/message.ctl") + "|" + ReadHost("c/b/gtmsgs/00002.mes");
+      MessageHeader header = NewHeader("whole or nothing");
+      DosFailFileOperation(n, DosDiskWriteError);
+      try {
+        AppendMessage(0, header, {"line one", "line two"});
+        posted = true;
+      } catch (const DosProgramEnd&) {
+      } catch (const LeaveStepAborted&) {
+      }
+      DosFailFileOperation(0, 0);
+      // Either the board is as it was, or the message is there whole (a
+      // fault after the last write, such as giving the lock back).
+      std::string after = ReadHost("c/b/message.ctl") + "|" + ReadHost("c/b/gtmsgs/00002.mes");
+      bool unchanged = after == before && !HostExists("c/b/gtmsgs/00013.MSG");
+      if (posted) EXPECT_FALSE(unchanged);
+      if (!options[0]) {  // the messages before it in its .MES file stay whole too
+        EXPECT_EQ(TextOf(11), (std::vector<std::string>{"eleven"}));
+        EXPECT_EQ(TextOf(12), (std::vector<std::string>{"twelve"}));
+      }
+      if (!unchanged) {
+        EXPECT_EQ(ReadBack(13).Subject, "whole or nothing");
+        EXPECT_EQ(TextOf(13), (std::vector<std::string>{"line one", "line two"}));
+      }
+      std::filesystem::remove(Root + "/c/b/gtmsgs/00013.MSG");
+    }
+    EXPECT_TRUE(posted);
+  }
 }
 
 TEST_F(BoardTest, AppendsOneFilePerMessageWithOption5) {

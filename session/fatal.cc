@@ -35,8 +35,10 @@ void FatalError(const std::string& text) {
 void CheckIo() {
   int code = DosIoResult();
   if (code == DosOk) return;
-  FatalError("i/o [" + IntToText(code) + "] file [" + Session.LastFileName + "]");
+  FatalIoError(code);
 }
+
+void FatalIoError(int code) { FatalError("i/o [" + IntToText(code) + "] file [" + Session.LastFileName + "]"); }
 
 void NoteFileName(const std::string& fullName) { Session.LastFileName = CutText(fullName, 79); }
 

@@ -10,6 +10,10 @@
 // operation failed; does nothing after a success.
 void CheckIo();
 
+// Ends the door with "i/o [code] file [LastFileName]": for a failure that
+// was found before, or whose clean-up ran other file operations since.
+[[noreturn]] void FatalIoError(int code);
+
 // Remembers the full DOS name of a file about to be opened, for CheckIo.
 void NoteFileName(const std::string& fullName);
 

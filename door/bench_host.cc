@@ -1,0 +1,23 @@
+// Making the benchmarks' host with gthost.
+#include "door/bench_host.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+
+bool MakeBenchHost(const std::string& root, int messages, const std::string& options) {
+  std::string command = std::string(NORDA_BUILD_DIR) + "/gthost make " + root + " --big " +
+                        std::to_string(messages) + " " + options + " --dosbin " + NORDA_BUILD_DIR + "/dosbin";
+  FILE* out = popen(command.c_str(), "r");
+  if (out == nullptr) return false;
+  char line[4096];
+  while (fgets(line, sizeof line, out) != nullptr) {
+    std::string text(line);
+    if (text.rfind("export ", 0) != 0) continue;
+    size_t equals = text.find('=');
+    std::string value = text.substr(equals + 2);
+    value = value.substr(0, value.rfind('\''));
+    setenv(text.substr(7, equals - 7).c_str(), value.c_str(), 1);
+  }
+  return pclose(out) == 0;
+}

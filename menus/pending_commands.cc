@@ -1,4 +1,0 @@
-// Commands whose menus are not built yet answer nothing.
-#include "menus/commands.h"
-
-void UploadCommand(bool) {}

@@ -1,0 +1,88 @@
+// The Upload command: the reply packet received (or found after an HS/Link
+// send), its speed reported, unpacked, and its message file handed to the
+// reply reader.
+#include <cmath>
+#include <set>
+
+#include "common/text.h"
+#include "external/protocols.h"
+#include "external/run_external.h"
+#include "menus/commands.h"
+#include "platform/dos/dos.h"
+#include "rep/process_reply.h"
+#include "session/door_config.h"
+#include "session/log.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+constexpr double SecondsPerDay = 86400;
+
+// Bytes per second, rounded. A run timed across midnight counts from the
+// day before; one that took no measurable time counts as one second.
+uint32_t ReceiveSpeed(uint32_t size) {
+  double seconds = ChildRun.LastRunSeconds;
+  if (seconds < 0) seconds += SecondsPerDay;
+  if (seconds <= 0) return size;
+  return static_cast<uint32_t>(std::lround(size / seconds));
+}
+
+void ReportSpeed(const std::string& replyName, uint32_t size) {
+  std::string speed = IntToText(ReceiveSpeed(size));
+  LogLine("received " + IntToText(size) + " bytes of [" + replyName + "] at " + speed + " cps");
+  Print(Ansi.Bold + Ansi.Yellow + "Average transfer speed: " + Ansi.Cyan + speed + Ansi.Yellow +
+        " bytes/second" + Ansi.LineEnd + Ansi.LineEnd + "Decompressing ..." + Ansi.Reset + Ansi.LineEnd);
+}
+
+// The files of the work directory, by name.
+std::set<std::string> WorkDirectoryFiles() {
+  std::set<std::string> names;
+  DosSearch search;
+  for (int result = DosFindFirst("*.*", DosAttrArchive, search); result == DosOk; result = DosFindNext(search))
+    names.insert(search.Name);
+  return names;
+}
+
+// Members of the reply other than its message file are not the door's: left
+// in the work directory they would be packed into the next packet built on
+// this node, for whichever caller comes next.
+void RemoveOtherMembers(const std::set<std::string>& before, const std::string& messageName) {
+  for (const std::string& name : WorkDirectoryFiles()) {
+    if (!before.count(name) && name != messageName) DosDeleteFile(name);
+  }
+}
+
+void ReadMessageFile(const std::string& messageName) {
+  if (FindReceivedFile(messageName).Arrived) {
+    ProcessReply();
+    return;
+  }
+  LogLine("no [" + messageName + "] inside of REP packet");
+  Print(Ansi.Bold + Ansi.Red + "Your uploaded packet contains no " + messageName + " file.  Cannot process." +
+        Ansi.LineEnd);
+}
+
+}  // namespace
+
+void UploadCommand(bool receive) {
+  LogLine("U)pload");
+  SetNodeStatus("UPLOAD REP");
+  std::string replyName = Config.BbsId + ".REP";
+  ReceivedFile reply;
+  if (receive) {
+    reply = ReceiveFile(".REP");
+  } else {
+    reply = FindReceivedFile(replyName);
+  }
+  if (!reply.Arrived || ChildRun.LastExitStatus != 0) {
+    Print(Ansi.Bold + Ansi.Red + "You have not successfully uploaded the file " + replyName + "." +
+          Ansi.LineEnd);
+    return;
+  }
+  ReportSpeed(replyName, reply.Size);
+  std::set<std::string> before = WorkDirectoryFiles();
+  UnpackReply(replyName);
+  std::string messageName = Config.BbsId + ".MSG";
+  RemoveOtherMembers(before, messageName);
+  ReadMessageFile(messageName);
+}
