@@ -53,7 +53,9 @@ void Print(const std::string& text);
 // One character to the line (when open) and the local console, raw.
 void PutChar(char ch);
 
-// The local half of Print: the ANSI interpreter over the console.
+// The local half of Print: the ANSI interpreter over the console. Its state
+// lasts from one text to the next: a sequence or ANSI music split across two
+// texts has the effect it has when it comes whole.
 void ShowLocal(const std::string& text);
 
 // Straight into video memory at column 0..79, row 0..24 (24 = status line).
@@ -75,6 +77,8 @@ struct LocalScreenState {
   int SavedColumn = 1;        // SavedCursor, window column 1..80 (ESC [s, ESC [u, RunExternal)
   int SavedRow = 1;           // window row 1..24
   int SpinnerPhase = 0;       // 0 before the first ShowSpinner, then 1..4
+  std::string PendingSequence;  // an escape sequence begun at the end of the last text, not yet ended
+  bool InMusic = false;       // the last text ended inside ANSI music (before its Ctrl-N)
   uint16_t StatusSegment = 0xB800;  // video segment of WriteStatus, chosen by InitLocalScreen
 };
 extern LocalScreenState LocalScreen;
