@@ -102,16 +102,28 @@ void LeaveDoor(const std::string& answer) {
   Leave.Leaving = true;
   bool goodbye = !answer.empty() && answer[0] == 'G';
   bool optionH = HasDoorOption('H');
-  RunLeaveStep(RestoreNodeRecord);                                   // 1
-  RunLeaveStep([&] {                                                 // 2
+  // Each step runs alone: trouble in one must not keep the host's files
+  // from being put back by the next.
+  // The other nodes first see this one as the BBS left it.
+  RunLeaveStep(RestoreNodeRecord);
+  // Goodbye shows the system's farewell screen, unless the BBS takes the
+  // caller back (option H).
+  RunLeaveStep([&] {
     if (goodbye && !optionH) ShowGoodbyeScreen();
     else Print("\r\n");
   });
-  RunLeaveStep([] { Print(Ansi.Reset + "Hang loose while I clean up my mess ..."); });  // 3
-  RunLeaveStep(MarkSettingsOffline);                                 // 4
-  if (Session.InWorkDirectory) RunLeaveStep(RemoveWorkDirectory);    // 5-7
-  if (goodbye && !HasDoorOption('P')) RunLeaveStep(WriteLogoffLine); // 8
-  bool hangUp = false;                                               // 9
+  RunLeaveStep([] { Print(Ansi.Reset + "Hang loose while I clean up my mess ..."); });
+  // The caller is no longer on in the door's own settings file.
+  RunLeaveStep(MarkSettingsOffline);
+  // Nothing of the call is left in the work folder, and the BBS gets its
+  // folder back.
+  if (Session.InWorkDirectory) RunLeaveStep(RemoveWorkDirectory);
+  // The host's log notes where the caller went (with option P the door's
+  // own lines are already in it).
+  if (goodbye && !HasDoorOption('P')) RunLeaveStep(WriteLogoffLine);
+  // The last words; a goodbye on a remote line hangs up unless the BBS
+  // takes the caller back.
+  bool hangUp = false;
   RunLeaveStep([&] {
     if (Session.LocalMode || !goodbye) {
       Print("  Returning to board ...\r\n");
@@ -122,8 +134,9 @@ void LeaveDoor(const std::string& answer) {
       LogLine(optionH ? "G)oodbye [Errorlevel 1]" : "G)oodbye");
     }
   });
-  if (!Session.LocalMode) RunLeaveStep([&] { ClosePort(Session.ComPort, hangUp); });  // 10
+  if (!Session.LocalMode) RunLeaveStep([&] { ClosePort(Session.ComPort, hangUp); });
   Session.LineOpen = false;
-  CloseActivityLog();                                                // 11
-  DosEndProgram(optionH ? 1 : 0);                                    // 12
+  CloseActivityLog();
+  // Errorlevel 1 with option H, for the BBS's batch file to act on.
+  DosEndProgram(optionH ? 1 : 0);
 }

@@ -197,36 +197,49 @@ void CapConferenceLimit() {
 
 void StartDoor() {
   InstallDoorFatalHandler();
-  DosFileMode = DosModeReadWriteDenyNone;                      // 1
+  // Record files open shared from here on: the BBS and the other nodes use
+  // the same host files while this caller is on.
+  DosFileMode = DosModeReadWriteDenyNone;
   Session.LeaveFlag = Session.LineOpen = Session.CarrierWatchOff = false;
+  // The sysop's screen first, so that every later message can be seen.
   ForceStatusRefresh();
   InitLocalScreen();
-  DosGetDir(0, Session.StartDir);                              // 2
-  ReadEnvironment();                                           // 3
-  SetSessionDefaults();                                        // 4
-  ReadGtConfig();                                              // 5
-  ReadCommandLine();                                           // 6
-  TakeCaller();                                                // 7
-  WatchLine();                                                 // 8
-  OpenLine();                                                  // 9, 10
-  ApplyFolderDefaults();                                       // 11
+  // The folder to come back to when the door leaves.
+  DosGetDir(0, Session.StartDir);
+  // Where the host lives, what the BBS told the door, and who called.
+  ReadEnvironment();
+  SetSessionDefaults();
+  ReadGtConfig();
+  ReadCommandLine();
+  TakeCaller();
+  // The caller's time counts from here; then the line, once its speeds are known.
+  WatchLine();
+  OpenLine();
+  ApplyFolderDefaults();
+  // The other nodes see at once that this one runs the door.
   MarkNodeRunningDoor();
-  if (!Session.AnsiCaller) EmptyAnsiColours();                 // 12
+  // The caller's terminal decides the colours of every text built from now on.
+  if (!Session.AnsiCaller) EmptyAnsiColours();
   BuildSharedPrompts();
-  FindCaller();                                                  // 13
-  ShowBanner();                                                // 14
-  LoadSettings();                                              // 15
+  // The caller's host record, then the door's own settings for them.
+  FindCaller();
+  ShowBanner();
+  LoadSettings();
   ShowCallerInStatus();
-  MakeWorkDirectory();                                         // 16
-  LoadDoorConfig();                                            // 17
+  // A work folder of this node's own, emptied of an earlier call's files.
+  MakeWorkDirectory();
+  // The conferences this caller may use, and where they stand in each.
+  LoadDoorConfig();
   ShowSpecialPersons();
-  LoadConferenceState();                                       // 18
-  ActivateTimeBank();                                          // 19
-  GreetCaller();                                               // 20
-  BuildNetmailRouting();                                       // 21
+  LoadConferenceState();
+  ActivateTimeBank();
+  GreetCaller();
+  BuildNetmailRouting();
   AcknowledgeNetStatus();
-  CapConferenceLimit();                                        // 22
-  if (Session.IsNewUser) {                                     // 23
+  // The sysop's conference limit may have shrunk below the caller's choice.
+  CapConferenceLimit();
+  // A first call starts with the help for new users.
+  if (Session.IsNewUser) {
     Print(Ansi.Reset);
     ShowHelp("$newuser");
   }

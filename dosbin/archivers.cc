@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dosbin/child_process.h"
+#include "dosbin/host_paths.h"
 #include "dosbin/staging.h"
 #include "platform/dos/dos.h"
 
@@ -36,25 +37,11 @@ ToolSet ToolsFor(ArchiveKind kind) {
   return {};
 }
 
-std::string CurrentFolder() {
-  char* here = getcwd(nullptr, 0);
-  std::string folder = here != nullptr ? here : ".";
-  free(here);
-  return folder;
-}
-
-std::string Absolute(const std::string& path) {
-  return !path.empty() && path[0] == '/' ? path : CurrentFolder() + "/" + path;
-}
-
 // The host path of a DOS name, or "" with a message.
 std::string HostPathOf(const std::string& dosPath) {
-  std::string host;
-  if (DosToHostPath(dosPath, host) != DosOk) {
-    fprintf(stderr, "Path not found: %s\n", dosPath.c_str());
-    return "";
-  }
-  return Absolute(host);
+  std::string host = AbsoluteHostPath(dosPath);
+  if (host.empty()) fprintf(stderr, "Path not found: %s\n", dosPath.c_str());
+  return host;
 }
 
 std::vector<std::string> PackArguments(ArchiveKind kind, const std::string& program,

@@ -13,6 +13,7 @@
 #include "dosbin/child_process.h"
 #include "dosbin/dsz_line.h"
 #include "dosbin/dsz_relay.h"
+#include "dosbin/host_paths.h"
 #include "dosbin/staging.h"
 #include "dosbin/standin_log.h"
 #include "platform/dos/dos.h"
@@ -21,19 +22,6 @@ namespace {
 
 // The name under which rx writes into its staging folder.
 constexpr const char* XmodemStagingName = "RECEIVED";
-
-std::string CurrentFolder() {
-  char* here = getcwd(nullptr, 0);
-  std::string folder = here != nullptr ? here : ".";
-  free(here);
-  return folder;
-}
-
-std::string HostPath(const std::string& dosPath) {
-  std::string host;
-  if (DosToHostPath(dosPath, host) != DosOk) return "";
-  return !host.empty() && host[0] == '/' ? host : CurrentFolder() + "/" + host;
-}
 
 std::string TrimLine(std::string line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ' ||
@@ -52,7 +40,7 @@ std::vector<std::string> NamesToSend(const std::vector<std::string>& given) {
       names.push_back(item);
       continue;
     }
-    std::string list = HostPath(item.substr(1));
+    std::string list = AbsoluteHostPath(item.substr(1));
     std::ifstream text(list, std::ios::binary);
     if (list.empty() || !text) {
       Say("DSZ: list file " + item.substr(1) + " not found");
@@ -71,7 +59,7 @@ std::vector<std::string> NamesToSend(const std::vector<std::string>& given) {
 std::vector<std::string> FilesToSend(const DszCommand& command) {
   std::vector<std::string> files;
   for (const std::string& name : NamesToSend(command.Files)) {
-    std::string host = HostPath(name);
+    std::string host = AbsoluteHostPath(name);
     struct stat info{};
     if (host.empty() || stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
       Say("DSZ: " + name + " not found");
@@ -181,7 +169,7 @@ int Send(const DszCommand& command) {
 int Receive(const DszCommand& command) {
   // XMODEM writes the name given; the batch protocols keep the sender's names.
   bool named = command.Protocol == 'x' || command.Protocol == 'c';
-  std::string target = named ? HostPath(command.Files[0]) : "";
+  std::string target = named ? AbsoluteHostPath(command.Files[0]) : "";
   if (named && target.empty()) {
     Say("DSZ: path not found for " + command.Files[0]);
     return DszFailed;

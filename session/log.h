@@ -1,5 +1,6 @@
-// The activity log (NORDA<node>.LOG, or the host's GT.LOG with option P)
-// and the node's record in PID_FILE.BBS.
+// The activity log (NORDA<node>.LOG, or the host's GT.LOG with option P),
+// the sysop's notes on the local screen, and the node's record in
+// PID_FILE.BBS.
 #pragma once
 
 #include <array>

@@ -147,14 +147,28 @@ void WaitForTransmitDrain() {
   }
 }
 
+// The notes of ANSI music are not shown: skips to after the Ctrl-N that ends
+// them, or to the end of the text, where the music goes on in the next one.
+size_t SkipMusic(const std::string& text, size_t from) {
+  size_t end = text.find(MusicEnd, from);
+  LocalScreen.InMusic = end == std::string::npos;
+  return LocalScreen.InMusic ? text.size() : end + 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the local screen
 
-void ShowLocal(const std::string& text) {
+void ShowLocal(const std::string& piece) {
   Video.TextAttribute = LocalScreen.Attribute;
+  // A sequence an earlier text ended inside goes on in this one.
+  std::string joined;
+  const std::string& text =
+      LocalScreen.PendingSequence.empty() ? piece : (joined = LocalScreen.PendingSequence + piece);
+  LocalScreen.PendingSequence.clear();
   size_t n = text.size();
   size_t i = 0;
+  if (LocalScreen.InMusic) i = SkipMusic(text, 0);
   while (i < n) {
     char ch = text[i];
     if (ch == FormFeed) {
@@ -168,13 +182,15 @@ void ShowLocal(const std::string& text) {
       continue;
     }
     size_t final = text.find_first_of(FinalLetters, i + 1);
-    // A sequence the text ends inside is not shown.
-    if (final == std::string::npos) break;
+    // Not ended yet: kept until the next text finishes it.
+    if (final == std::string::npos) {
+      LocalScreen.PendingSequence = text.substr(i);
+      break;
+    }
     std::string parameters = final > i + 2 ? text.substr(i + 2, final - i - 2) : std::string();
     if (text[final] == 'M') {
-      size_t end = text.find(MusicEnd, final + 1);
       ConsoleWriteText("music");
-      i = end == std::string::npos ? n : end + 1;
+      i = SkipMusic(text, final + 1);
       continue;
     }
     ApplySequence(text[final], parameters);

@@ -80,6 +80,39 @@ TEST_F(OutputTest, InterpreterStopsAtTheEndOfTheText) {
   EXPECT_EQ(LocalScreen.Attribute, 0x07);
 }
 
+// A display file printed in pieces: wherever the pieces split a sequence or
+// the music, the local screen ends as it does when the text comes whole.
+TEST_F(OutputTest, SequencesSplitAcrossPrintsActAsWhole) {
+  const std::string esc = "\x1b";
+  const std::string text = "A" + esc + "[1;33;44mB" + esc + "[3;7H" + esc + "[sC" + esc + "[10;10H" +
+                           esc + "[uD" + esc + "[MFGA\x0e" + "E" + esc + "[2C" + esc + "[0mF\bG" +
+                           esc + "[5;1m" + esc + "[K" + esc + "\x0e" + "H";
+  auto screen = [] {  // the text window's cells, the cursor and the attribute
+    return std::string(reinterpret_cast<const char*>(Video.Memory), StatusLineRow * ScreenColumns * 2) + "@" +
+           std::to_string(ConsoleWhereX()) + "," + std::to_string(ConsoleWhereY()) + "/" +
+           std::to_string(LocalScreen.Attribute);
+  };
+  auto fresh = [] {
+    ResetTerminalState();
+    VideoReset();
+    InitLocalScreen();
+  };
+  fresh();
+  Print(text);
+  const std::string whole = screen();
+  ASSERT_TRUE(ScreenShows("music"));
+  for (size_t split = 1; split < text.size(); ++split) {
+    SCOPED_TRACE(split);
+    fresh();
+    Print(text.substr(0, split));
+    Print(text.substr(split));
+    EXPECT_EQ(screen(), whole);
+  }
+  fresh();
+  for (char ch : text) Print(std::string(1, ch));
+  EXPECT_EQ(screen(), whole) << "a byte at a time";
+}
+
 TEST_F(OutputTest, WindowScrollsAboveTheStatusLine) {
   for (int line = 1; line <= 24; ++line) ShowLocal("line " + std::to_string(line) + "\r\n");
   EXPECT_EQ(Row(0), "line 2");

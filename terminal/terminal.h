@@ -53,7 +53,9 @@ void Print(const std::string& text);
 // One character to the line (when open) and the local console, raw.
 void PutChar(char ch);
 
-// The local half of Print: the ANSI interpreter over the console.
+// The local half of Print: the ANSI interpreter over the console. Its state
+// lasts from one text to the next: a sequence or ANSI music split across two
+// texts has the effect it has when it comes whole.
 void ShowLocal(const std::string& text);
 
 // Straight into video memory at column 0..79, row 0..24 (24 = status line).
@@ -75,6 +77,8 @@ struct LocalScreenState {
   int SavedColumn = 1;        // SavedCursor, window column 1..80 (ESC [s, ESC [u, RunExternal)
   int SavedRow = 1;           // window row 1..24
   int SpinnerPhase = 0;       // 0 before the first ShowSpinner, then 1..4
+  std::string PendingSequence;  // an escape sequence begun at the end of the last text, not yet ended
+  bool InMusic = false;       // the last text ended inside ANSI music (before its Ctrl-N)
   uint16_t StatusSegment = 0xB800;  // video segment of WriteStatus, chosen by InitLocalScreen
 };
 extern LocalScreenState LocalScreen;
@@ -112,11 +116,46 @@ char AnswerFirst();
 // True when Answer is empty or occurs as a run inside keySet.
 bool InKeySet(const std::string& keySet);
 
+// Waits for one key and returns it (also left in Input.LastKey). The line
+// comes first: a byte from the caller (Ctrl-P from the caller turns into a
+// blank, the chat key is the sysop's); then the local keyboard, where an
+// extended key gives its second code and Alt-1 runs the sysop's shell and
+// gives a blank. Between looks it runs WatchLine and rests KeyIdleWaitMs.
+// Never returns without a key: after InputTimeoutSeconds without one, or
+// when the caller's time is used up, it ends the door through FatalError
+// ("input timeout", "time limit has expired"), as WatchLine does on carrier
+// loss.
 uint8_t GetKey();
+
+// Reads a line with GetKey until Return, echoing it to both sides, and
+// leaves its first word in Input.Answer and the rest in Input.TypeAhead,
+// upper-cased, ";" read as a blank. The line may be at most as long as the
+// space to column 79 allows; Backspace rubs out a character, ESC the whole
+// line, other control keys are ignored. Ctrl-P at the local keyboard opens
+// the sysop's chat and ends the line with what was typed before it. Ends
+// the door as GetKey does.
 void InputLine();
+
+// Takes the next word typed ahead into Input.Answer without waiting; false,
+// and Input.Answer untouched, when no word is left. A prompt that calls it
+// first lets a caller answer several prompts with one line.
 bool NextWord();
+
+// Looks once, without waiting: true and the key in Input.LastPolledKey
+// when the local keyboard (first, and the key as read, 0 for an extended
+// key) or the line has one; false and Input.LastPolledKey 0 otherwise. It
+// neither watches the line nor ends the door: a long operation calls it to
+// let the caller break off.
 bool PollKey();
+
+// The regular look at the call: once a minute (or after ForceStatusRefresh)
+// the clock texts, Session.TimeLeft and the status line's time fields are
+// brought up to date; then, while the line is open and its watch is on,
+// a missing carrier ends the door through FatalError ("no carrier present").
+// Returns at once otherwise; Print and GetKey call it on every pass.
 void WatchLine();
+
+// Seconds since midnight by the DOS clock, with hundredths.
 double SecondsOfDay();
 
 // Shows the More prompt and reads the answer (AnswerFirst "N" ends a list).

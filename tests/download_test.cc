@@ -160,6 +160,24 @@ class DownloadRun : public ::testing::Test {
     return Word(ptr, 4 * conference) | static_cast<uint32_t>(Word(ptr, 4 * conference + 2)) << 16;
   }
 
+  // The sample's packet for JOHN DOE, built in the work folder: MESSAGES.DAT
+  // and the messages read back from it.
+  struct SamplePacket {
+    std::string Dat;
+    std::vector<PacketMessage> Messages;
+  };
+  SamplePacket BuildSamplePacket(const std::string& options = "") {
+    StartUp(options);
+    SamplePacket packet;
+    if (!BuildPacket()) {
+      ADD_FAILURE() << "no packet built";
+      return packet;
+    }
+    packet.Dat = WorkFile("MESSAGES.DAT");
+    packet.Messages = ReadMessages(packet.Dat);
+    return packet;
+  }
+
   // The command's first two steps: the choice after an earlier packet, and
   // a build when a new packet is chosen.
   static bool ChooseNewAndBuild() { return ChoosePacket() == PacketChoice::BuildNew && BuildPacket(); }
@@ -183,23 +201,23 @@ class DownloadRun : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(DownloadRun, PacksTheSampleBoards) {
-  std::map<std::string, std::string> before = BoardHeaders(Sample.Root);
-  StartUp();
-  ASSERT_TRUE(BuildPacket());
-  std::string dat = WorkFile("MESSAGES.DAT");
-  ASSERT_EQ(dat.size() % Block, 0u);
-  EXPECT_EQ(dat.substr(0, 114),
+TEST_F(DownloadRun, PacketOpensWithTheBannerAndNumbersEveryMessage) {
+  SamplePacket packet = BuildSamplePacket();
+  ASSERT_EQ(packet.Dat.size() % Block, 0u);
+  EXPECT_EQ(packet.Dat.substr(0, 114),
             "Produced by Qmail...Copyright (c) 1987 by Sparkware.  All Rights Reserved       Above for "
             "Compatibility with Qmail");
-  std::vector<PacketMessage> messages = ReadMessages(dat);
-  ASSERT_EQ(messages.size(), Build.PacketMessageCount);
-  for (size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(messages[i].Logical, static_cast<int>(i + 1));
+  ASSERT_EQ(packet.Messages.size(), Build.PacketMessageCount);
+  for (size_t i = 0; i < packet.Messages.size(); ++i)
+    EXPECT_EQ(packet.Messages[i].Logical, static_cast<int>(i + 1));
+}
 
-  // MAIN: not the private mail of others, the caller's own or deleted ones.
+TEST_F(DownloadRun, MainBoardLeavesOutOthersPrivateMailTheCallersOwnAndDeleted) {
+  std::vector<PacketMessage> messages = BuildSamplePacket().Messages;
   std::set<int> main = NumbersOf(messages, 0);
   for (int left_out : {4, 5, 12, 13}) EXPECT_FALSE(main.count(left_out)) << left_out;
   for (int taken : {1, 2, 3, 6, 7, 8, 9, 10, 11, 14, 15, 16, 17, 18, 19, 20, 30}) EXPECT_TRUE(main.count(taken)) << taken;
+  for (int n : {1, 2, 3, 6, 9, 14, 15}) ASSERT_NE(Find(messages, 0, n), nullptr) << n;
   EXPECT_EQ(Find(messages, 0, 2)->Status, '-');  // marked received during the build
   EXPECT_EQ(Find(messages, 0, 3)->Status, '*');
   EXPECT_EQ(Find(messages, 0, 6)->To, "JOHN DOE");  // every reader
@@ -208,11 +226,17 @@ TEST_F(DownloadRun, PacksTheSampleBoards) {
   EXPECT_EQ(Find(messages, 0, 14)->Text, "CORRUPTED [C:\\GT\\MSG\\MAIN\\GTMSGS\\00002.MES] \x18SOM3");
   EXPECT_EQ(Find(messages, 0, 15)->Text.find("CORRUPTED"), std::string::npos);  // found after the rewind
   EXPECT_EQ(Find(messages, 0, 9)->Blocks, 2);  // empty text: one block of blanks
-  // Numbers near the top: message 65535 lies in file 06554 at slot 4.
+}
+
+TEST_F(DownloadRun, NumbersNearTheTopComeFromTheirTextFile) {
+  std::vector<PacketMessage> messages = BuildSamplePacket().Messages;
+  // Message 65535 lies in file 06554 at slot 4.
   ASSERT_NE(Find(messages, 4, 65535), nullptr);
   EXPECT_EQ(Find(messages, 4, 65535)->Text.find("CORRUPTED"), std::string::npos);
+}
 
-  // Indexes: every record points at a header of its conference.
+TEST_F(DownloadRun, EveryIndexRecordPointsAtAHeaderOfItsConference) {
+  std::vector<PacketMessage> messages = BuildSamplePacket().Messages;
   std::set<std::string> indexes;
   for (const auto& entry : fs::directory_iterator(Work)) {
     std::string name = entry.path().filename();
@@ -230,7 +254,7 @@ TEST_F(DownloadRun, PacksTheSampleBoards) {
   ASSERT_EQ(ndx300.size(), 15u);
   EXPECT_EQ(ndx300[4], 44);
   std::string main_index = WorkFile("000.NDX");
-  ASSERT_EQ(main_index.size(), 5 * main.size());
+  ASSERT_EQ(main_index.size(), 5 * NumbersOf(messages, 0).size());
   EXPECT_EQ(main_index.substr(0, 5), std::string("\0\0\0\x82\0", 5));  // block 2
   std::string personal = WorkFile("PERSONAL.NDX");
   ASSERT_EQ(personal.size() % 5, 0u);
@@ -250,8 +274,11 @@ TEST_F(DownloadRun, PacksTheSampleBoards) {
     }
     EXPECT_TRUE(found) << block;
   }
+}
 
-  // The host's boards changed only in the received bits of the caller's mail.
+TEST_F(DownloadRun, HostBoardsChangeOnlyInTheReceivedBitsOfTheCallersMail) {
+  std::map<std::string, std::string> before = BoardHeaders(Sample.Root);
+  BuildSamplePacket();
   std::map<std::string, std::string> after = BoardHeaders(Sample.Root);
   ASSERT_EQ(after.size(), before.size());
   for (const auto& [board, bytes] : before) {
@@ -264,8 +291,10 @@ TEST_F(DownloadRun, PacksTheSampleBoards) {
       EXPECT_EQ(std::string(after[board].c_str() + i - 119 + 34), "JOHN DOE");
     }
   }
+}
 
-  // Companion files.
+TEST_F(DownloadRun, CompanionFilesGoAlong) {
+  std::vector<PacketMessage> messages = BuildSamplePacket().Messages;
   EXPECT_TRUE(WorkHas("DOOR.ID"));
   EXPECT_TRUE(WorkHas("BLT-0.7"));
   EXPECT_TRUE(WorkHas("BLT-0.12"));
@@ -274,6 +303,10 @@ TEST_F(DownloadRun, PacksTheSampleBoards) {
   std::string control = WorkFile("CONTROL.DAT");
   EXPECT_EQ(control.substr(0, 22), "The NORDA Test Board\r\n");
   EXPECT_NE(control.find("\r\nJOHN DOE\r\n\r\n0\r\n" + std::to_string(messages.size()) + "\r\n"), std::string::npos);
+}
+
+TEST_F(DownloadRun, PointerFileHoldsWhereEachScanStopped) {
+  std::vector<PacketMessage> messages = BuildSamplePacket().Messages;
   EXPECT_EQ(Pointer(0), 30u);
   EXPECT_EQ(Pointer(3), 3000u);
   EXPECT_EQ(Pointer(6), 4u);     // last read above the high message, lowered at start-up
@@ -284,12 +317,13 @@ TEST_F(DownloadRun, PacksTheSampleBoards) {
   std::set<int> archive = NumbersOf(messages, 9);
   ASSERT_EQ(archive.size(), 100u);
   EXPECT_EQ(Pointer(9), static_cast<uint32_t>(*archive.rbegin()));
+}
 
-  // The same packet comes from the one-file-per-message texts, apart from
-  // the notices of missing texts.
-  StartUp("5");
-  ASSERT_TRUE(BuildPacket());
-  std::string fromMsg = WorkFile("MESSAGES.DAT");
+// The same packet comes from the one-file-per-message texts, apart from the
+// notices of missing texts.
+TEST_F(DownloadRun, MessageFilesGiveThePacketOfPackedTexts) {
+  std::string dat = BuildSamplePacket().Dat;
+  std::string fromMsg = BuildSamplePacket("5").Dat;
   ASSERT_EQ(fromMsg.size(), dat.size());
   for (size_t at = 0; at < dat.size(); at += Block) {
     if (dat.compare(at, 10, "CORRUPTED ") == 0) {
