@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +45,85 @@ Line StartDoorOnLine(const SampleHost& host) {
   close(keys[0]);
   line.Keyboard = keys[1];
   return line;
+}
+
+Line StartCallOnHost(const SampleHost& host, unsigned node, const std::vector<std::string>& callerOptions) {
+  Line line;
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return line;
+  std::vector<std::string> args = {BuiltProgram("gthost"), "call", host.Root, "--node", std::to_string(node),
+                                   "--hangup-at-eof"};
+  args.insert(args.end(), callerOptions.begin(), callerOptions.end());
+  std::vector<std::string> env;
+  for (const auto& [name, value] : host.Env) env.push_back(name + "=" + value);
+  std::string errors = host.Root + "/gthost" + std::to_string(node) + ".err";
+  line.Door = fork();
+  if (line.Door == 0) {
+    std::vector<char*> argv, envp;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(pair[1], 0);
+    dup2(pair[1], 1);
+    dup2(errorFile, 2);
+    close(pair[0]);
+    if (chdir(host.Root.c_str()) != 0) _exit(127);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(pair[1]);
+  line.Caller = pair[0];
+  return line;
+}
+
+bool RunOnLineAndDrop(Line& line, const std::vector<std::string>& args, const std::string& folder,
+                      size_t dropAfter, bool countFromDoor) {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return false;
+  pid_t child = fork();
+  if (child == 0) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(pair[1], 0);
+    dup2(pair[1], 1);
+    dup2(quiet, 2);
+    close(pair[0]);
+    close(line.Caller);
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    alarm(120);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pair[1]);
+  size_t counted = 0;
+  bool open = true;
+  while (open && counted < dropAfter) {
+    pollfd ends[2] = {{line.Caller, POLLIN, 0}, {pair[0], POLLIN, 0}};
+    if (poll(ends, 2, 1000) < 0) break;
+    char buffer[512];  // small pieces, so the drop comes close to its count
+    for (int k = 0; k < 2 && open; ++k) {
+      if (!(ends[k].revents & (POLLIN | POLLHUP))) continue;
+      ssize_t n = read(ends[k].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        open = false;
+        break;
+      }
+      ssize_t put = write(ends[1 - k].fd, buffer, size_t(n));
+      (void)put;
+      if ((k == 0) == countFromDoor) counted += size_t(n);
+    }
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(pair[0]);
+  if (counted < dropAfter) return false;
+  close(line.Caller);
+  line.Caller = -1;
+  return true;
 }
 
 namespace {
@@ -88,14 +168,15 @@ void TypeLocally(Line& line, const std::string& keys) {
   (void)written;
 }
 
-// NORDA.CTL with its header and JOHN DOE's record using the protocol.
-std::string SettingsFileFor(char protocol) {
-  std::string file(2 * SettingsRecordSize, '\0');
-  UserSettings john = DefaultSettings("JOHN DOE");
-  john.Protocol = protocol;
-  john.Online = 0;
+std::string SettingsFileFor(char protocol, const std::vector<std::string>& callers) {
+  std::string file((1 + callers.size()) * SettingsRecordSize, '\0');
   EncodeSettings(DefaultSettings(SettingsRevision), reinterpret_cast<uint8_t*>(file.data()));
-  EncodeSettings(john, reinterpret_cast<uint8_t*>(file.data()) + SettingsRecordSize);
+  for (size_t k = 0; k < callers.size(); ++k) {
+    UserSettings caller = DefaultSettings(callers[k]);
+    caller.Protocol = protocol;
+    caller.Online = 0;
+    EncodeSettings(caller, reinterpret_cast<uint8_t*>(file.data()) + (k + 1) * SettingsRecordSize);
+  }
   return file;
 }
 

@@ -138,11 +138,11 @@ int JoinPty(int master, int slave, pid_t door, bool hangupAtEof) {
   bool ended = false;
   char buf[4096];
   for (;;) {
+    if (DoorHungUp(slave)) break;
     if (waitpid(door, &status, WNOHANG) == door) {
       ended = true;
       break;
     }
-    if (DoorHungUp(slave)) break;
     pollfd fds[2] = {{master, POLLIN, 0}, {0, static_cast<short>(inputOpen ? POLLIN : 0), 0}};
     if (poll(fds, inputOpen ? 2 : 1, 20) < 0 && errno != EINTR) break;
     if (master >= 0 && (fds[0].revents & POLLIN)) {

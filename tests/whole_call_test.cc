@@ -1,0 +1,177 @@
+// Whole calls as the BBS makes them: `gthost call` runs the door on a node
+// with its line on a pty, and a scripted caller on the other side logs in,
+// joins a conference in Select, downloads with lrzsz's rz, unpacks the
+// packet and leaves with Goodbye. Then the host's files tell what the call
+// did: the pointers, the logs, the node record and the caller's records. A
+// caller who drops the line in the middle of the download leaves the
+// pointers where they were and the node record as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/caller_line.h"
+#include "tests/program_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string FilterPrompt = "] for all or two letter network ID: \x1b[0m";
+const std::string SelectPrompt = "\x1b[33m)elp \x1b[36mQ\x1b[33m)uit: \x1b[0m";
+const std::string HangupPrompt = "] to Cancel.";
+const std::string Farewell = "  Thanks for calling ...";
+
+std::string Inspect(const SampleHost& host, const std::vector<std::string>& args) {
+  ProgramRun run;
+  run.Env = host.Env;
+  run.Args = args;
+  return RunProgram(BuiltProgram("gthost"), run).Output;
+}
+
+std::string CallerReport(const SampleHost& host, const std::string& name) {
+  return Inspect(host, {"caller", host.Root, name});
+}
+
+// Every member file of every board: the caller's pointers.
+std::string Pointers(const SampleHost& host) {
+  std::vector<std::string> boards;
+  for (const auto& entry : fs::recursive_directory_iterator(host.Root + "/GT/MSG"))
+    if (entry.path().filename() == "USER_MSG.CTL") boards.push_back(entry.path().string());
+  std::sort(boards.begin(), boards.end());
+  std::string state;
+  for (const std::string& board : boards) state += board + ":" + ReadHostFile(board) + "|";
+  return state;
+}
+
+// The conference number of each message in a packet's MESSAGES.DAT, read
+// from its 128-byte blocks: the header block gives the block count at 116
+// (six digits) and the conference at 123 (a little-endian word).
+std::map<unsigned, int> MessagesByConference(const std::string& messages) {
+  std::map<unsigned, int> count;
+  for (size_t at = 128; at + 128 <= messages.size();) {
+    int blocks = std::atoi(messages.substr(at + 116, 6).c_str());
+    if (blocks < 2) break;
+    unsigned conference = uint8_t(messages[at + 123]) | uint8_t(messages[at + 124]) << 8;
+    ++count[conference];
+    at += size_t(blocks) * 128;
+  }
+  return count;
+}
+
+// Unpacks the packet in the folder; its MESSAGES.DAT.
+std::string UnpackedMessages(const std::string& folder) {
+  ProgramRun unzip;
+  unzip.Args = {"-o", "-q", folder + "/NORDATST.QWK", "-d", folder + "/packet"};
+  unzip.Env = {{"PATH", "/usr/bin:/bin"}};
+  ProgramResult result = RunProgram("/usr/bin/unzip", unzip);
+  EXPECT_EQ(result.ExitCode, 0) << result.Output;
+  return ReadHostFile(folder + "/packet/MESSAGES.DAT");
+}
+
+// One caller's call on a node, step by step, each step waiting for what the
+// door shows at its end.
+struct Call {
+  SampleHost& Host;
+  unsigned Node;
+  Line Door;
+  size_t Mark = 0;
+
+  Call(SampleHost& host, unsigned node, const std::string& name)
+      : Host(host), Node(node), Door(StartCallOnHost(host, node, {"--name", name, "--speed", "38400,14400"})) {}
+
+  bool Send(const std::string& keys, const std::string& until) {
+    Mark = Door.Received.size();
+    Type(Door, keys);
+    return ReadUntil(Door, until, Mark);
+  }
+  std::string Since() const { return Door.Received.substr(Mark); }
+  bool LoggedIn() { return ReadUntil(Door, MenuPrompt); }
+  bool Join(unsigned conference) {
+    return Send("s\r", FilterPrompt) && Send("\r", SelectPrompt) &&
+           Send("j " + std::to_string(conference) + "\r", SelectPrompt) && Send("q\r", MenuPrompt);
+  }
+  // D)ownload up to the transfer, which the caller's side then runs.
+  bool StartDownload() { return Send("d\r", ReadyText); }
+  bool Goodbye() { return Send("g\r", Farewell) && ReadUntilHungUp(Door); }
+  std::string HostErrors() const { return ReadHostFile(Host.Root + "/gthost" + std::to_string(Node) + ".err"); }
+  std::string Log() const { return ReadHostFile(SamplePath(Host, "GT/LOGS/NORDA" + std::to_string(Node) + ".LOG")); }
+};
+
+void ExpectHas(const std::string& bytes, const std::string& part) {
+  EXPECT_NE(bytes.find(part), std::string::npos) << "missing: " << part << "\nin: " << bytes;
+}
+
+}  // namespace
+
+TEST(WholeCall, JoinDownloadAndGoodbye) {
+  SampleHost host = MakeSampleHost();
+  WriteHostFile(SamplePath(host, "GT/LINES") + "/NORDA.CTL", SettingsFileFor('Z'));
+  std::string pidBefore = ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS"));
+  std::string gtLogBefore = ReadHostFile(SamplePath(host, "GT/LOGS/GT.LOG"));
+  ExpectHas(CallerReport(host, "JOHN DOE"), "conference 509 LASTCONF C:\\GT\\MSG\\LASTCONF: no USER_MSG.IDX");
+
+  Call call(host, 1, "JOHN DOE");
+  ASSERT_TRUE(call.LoggedIn()) << call.Door.Received;
+  ASSERT_TRUE(call.Join(509)) << call.Since();
+  ASSERT_TRUE(call.StartDownload()) << call.Since();
+  std::string folder = MakeTempFolder("caller");
+  EXPECT_EQ(RunOnLine(call.Door, {"/usr/bin/rz", "-y", "-q"}, folder), 0);
+  ASSERT_TRUE(ReadUntil(call.Door, HangupPrompt, call.Mark)) << call.Since();
+  ASSERT_TRUE(call.Send("\x1b", MenuPrompt)) << call.Since();
+  ASSERT_TRUE(call.Goodbye()) << call.Since();
+  EXPECT_EQ(FinishDoor(call.Door), 0);
+  ExpectHas(call.HostErrors(), "gthost: the door hung up\n");
+
+  // The packet holds the joined conference's message beside the others.
+  std::map<unsigned, int> packet = MessagesByConference(UnpackedMessages(folder));
+  EXPECT_EQ(packet[509], 1);
+  EXPECT_GT(packet[0], 0);
+  EXPECT_TRUE(HostFileExists(folder + "/TOOLS.ZIP"));  // the tagged file came along
+
+  std::string john = CallerReport(host, "JOHN DOE");
+  for (const char* pointer : {"conference 509 LASTCONF C:\\GT\\MSG\\LASTCONF: member (slot ",
+                              "conference 0 MAIN C:\\GT\\MSG\\MAIN: member (slot "}) {
+    size_t at = john.find(pointer);
+    ASSERT_NE(at, std::string::npos) << pointer << "\n" << john;
+    std::string high = pointer[11] == '5' ? "last read 1 " : "last read 30 ";
+    EXPECT_NE(john.substr(at, john.find('\n', at) - at).find(high), std::string::npos) << john;
+  }
+  std::string log = call.Log();
+  ExpectHas(log, "transmit ");
+  ExpectHas(log, " bytes of [NORDATST.QWK] at ");
+  ExpectHas(log, "G)oodbye");
+  std::string gtLog = ReadHostFile(SamplePath(host, "GT/LOGS/GT.LOG"));
+  ASSERT_EQ(gtLog.rfind(gtLogBefore, 0), 0u);
+  ExpectHas(gtLog.substr(gtLogBefore.size()), "   ZMODEM TX: 1 FILES");
+  EXPECT_EQ(ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS")), pidBefore);
+  EXPECT_FALSE(fs::exists(SamplePath(host, "NORDA1.WRK")));
+}
+
+TEST(WholeCall, CallerWhoDropsTheLineDuringTheDownloadMovesNoPointer) {
+  SampleHost host = MakeSampleHost();
+  WriteHostFile(SamplePath(host, "GT/LINES") + "/NORDA.CTL", SettingsFileFor('Z'));
+  std::string pidBefore = ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS"));
+  std::string tagsBefore = ReadHostFile(SamplePath(host, "GT/GT_TAG.LST"));
+
+  Call call(host, 1, "JOHN DOE");
+  ASSERT_TRUE(call.LoggedIn()) << call.Door.Received;
+  std::string pointersBefore = Pointers(host);
+  ASSERT_TRUE(call.StartDownload()) << call.Since();
+  std::string folder = MakeTempFolder("caller");
+  ASSERT_TRUE(RunOnLineAndDrop(call.Door, {"/usr/bin/rz", "-y", "-q"}, folder, 4096, true));
+  EXPECT_EQ(FinishDoor(call.Door), 0);
+
+  EXPECT_EQ(Pointers(host), pointersBefore);
+  EXPECT_EQ(ReadHostFile(SamplePath(host, "GT/GT_TAG.LST")), tagsBefore);
+  EXPECT_EQ(ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS")), pidBefore);
+  std::string log = call.Log();
+  EXPECT_EQ(log.find("transmit "), std::string::npos) << log;
+  ExpectHas(log, "no carrier present");
+  EXPECT_FALSE(fs::exists(SamplePath(host, "NORDA1.WRK")));
+}
