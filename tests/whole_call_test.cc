@@ -4,7 +4,9 @@
 // packet and leaves with Goodbye. Then the host's files tell what the call
 // did: the pointers, the logs, the node record and the caller's records. A
 // caller who drops the line in the middle of the download leaves the
-// pointers where they were and the node record as it was.
+// pointers where they were and the node record as it was. Eight callers on
+// eight nodes at once each get the whole packet, with their own work
+// folder, log and node record.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +15,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/caller_line.h"
 #include "tests/program_runner.h"
+#include "tools/gthost/host_records.h"
 
 namespace fs = std::filesystem;
 
@@ -36,6 +40,16 @@ std::string Inspect(const SampleHost& host, const std::vector<std::string>& args
 
 std::string CallerReport(const SampleHost& host, const std::string& name) {
   return Inspect(host, {"caller", host.Root, name});
+}
+
+// A caller's last read in a conference from gthost's caller report; -1
+// when the caller is no member there.
+long LastRead(const std::string& report, unsigned conference) {
+  size_t at = report.find("conference " + std::to_string(conference) + " ");
+  if (at == std::string::npos) return -1;
+  std::string line = report.substr(at, report.find('\n', at) - at);
+  size_t read = line.find(": member ") == std::string::npos ? std::string::npos : line.find("last read ");
+  return read == std::string::npos ? -1 : std::stol(line.substr(read + 10));
 }
 
 // Every member file of every board: the caller's pointers.
@@ -114,7 +128,7 @@ TEST(WholeCall, JoinDownloadAndGoodbye) {
   WriteHostFile(SamplePath(host, "GT/LINES") + "/NORDA.CTL", SettingsFileFor('Z'));
   std::string pidBefore = ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS"));
   std::string gtLogBefore = ReadHostFile(SamplePath(host, "GT/LOGS/GT.LOG"));
-  ExpectHas(CallerReport(host, "JOHN DOE"), "conference 509 LASTCONF C:\\GT\\MSG\\LASTCONF: no USER_MSG.IDX");
+  EXPECT_EQ(LastRead(CallerReport(host, "JOHN DOE"), 509), -1);
 
   Call call(host, 1, "JOHN DOE");
   ASSERT_TRUE(call.LoggedIn()) << call.Door.Received;
@@ -135,13 +149,8 @@ TEST(WholeCall, JoinDownloadAndGoodbye) {
   EXPECT_TRUE(HostFileExists(folder + "/TOOLS.ZIP"));  // the tagged file came along
 
   std::string john = CallerReport(host, "JOHN DOE");
-  for (const char* pointer : {"conference 509 LASTCONF C:\\GT\\MSG\\LASTCONF: member (slot ",
-                              "conference 0 MAIN C:\\GT\\MSG\\MAIN: member (slot "}) {
-    size_t at = john.find(pointer);
-    ASSERT_NE(at, std::string::npos) << pointer << "\n" << john;
-    std::string high = pointer[11] == '5' ? "last read 1 " : "last read 30 ";
-    EXPECT_NE(john.substr(at, john.find('\n', at) - at).find(high), std::string::npos) << john;
-  }
+  EXPECT_EQ(LastRead(john, 509), 1) << john;
+  EXPECT_EQ(LastRead(john, 0), 30) << john;
   std::string log = call.Log();
   ExpectHas(log, "transmit ");
   ExpectHas(log, " bytes of [NORDATST.QWK] at ");
@@ -174,4 +183,60 @@ TEST(WholeCall, CallerWhoDropsTheLineDuringTheDownloadMovesNoPointer) {
   EXPECT_EQ(log.find("transmit "), std::string::npos) << log;
   ExpectHas(log, "no carrier present");
   EXPECT_FALSE(fs::exists(SamplePath(host, "NORDA1.WRK")));
+}
+
+TEST(WholeCall, EightNodesAtOnceEachGetTheirWholePacket) {
+  constexpr unsigned Nodes = 8;
+  SampleHost host = MakeSampleHost();
+  std::vector<std::string> names;
+  for (unsigned node = 1; node <= Nodes; ++node) {
+    std::string name = "CALLER " + std::string(1, char('A' + node - 1));
+    names.push_back(name);
+    Inspect(host, {"user", host.Root, "add", name, "C"});
+    Inspect(host, {"member", host.Root, name, "MAIN", "--lastread", "0"});
+    Inspect(host, {"member", host.Root, name, "BIG", "--lastread", "2990"});
+  }
+  WriteHostFile(SamplePath(host, "GT/LINES") + "/NORDA.CTL", SettingsFileFor('Z', names));
+  // The host keeps a node record for each of its nodes.
+  std::string pidFile = ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS"));
+  for (unsigned node = unsigned(pidFile.size() / gthost::kPidRecordSize); node <= Nodes; ++node) {
+    gthost::Bytes record = gthost::EncodePidRecord(node);
+    pidFile.append(record.begin(), record.end());
+  }
+  WriteHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS"), pidFile);
+  std::string pidBefore = ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS"));
+
+  std::vector<std::map<unsigned, int>> packets(Nodes);
+  std::vector<std::thread> calls;
+  for (unsigned node = 1; node <= Nodes; ++node) {
+    calls.emplace_back([&, node] {
+      SCOPED_TRACE("node " + std::to_string(node));
+      Call call(host, node, names[node - 1]);
+      ASSERT_TRUE(call.LoggedIn()) << call.Door.Received;
+      ASSERT_TRUE(call.StartDownload()) << call.Since();
+      std::string folder = MakeTempFolder("caller");
+      EXPECT_EQ(RunOnLine(call.Door, {"/usr/bin/rz", "-y", "-q"}, folder), 0);
+      ASSERT_TRUE(ReadUntil(call.Door, HangupPrompt, call.Mark)) << call.Since();
+      ASSERT_TRUE(call.Send("\x1b", MenuPrompt)) << call.Since();
+      ASSERT_TRUE(call.Goodbye()) << call.Since();
+      EXPECT_EQ(FinishDoor(call.Door), 0);
+      packets[node - 1] = MessagesByConference(UnpackedMessages(folder));
+      std::string log = call.Log();
+      ExpectHas(log, " bytes of [NORDATST.QWK] at ");
+      ExpectHas(log, names[node - 1]);
+      EXPECT_FALSE(fs::exists(SamplePath(host, "NORDA" + std::to_string(node) + ".WRK")));
+    });
+  }
+  for (std::thread& call : calls) call.join();
+
+  for (unsigned node = 1; node <= Nodes; ++node) {
+    SCOPED_TRACE("node " + std::to_string(node));
+    EXPECT_GT(packets[node - 1][0], 0);
+    EXPECT_GT(packets[node - 1][3], 0);
+    EXPECT_EQ(packets[node - 1], packets[0]);
+    std::string caller = CallerReport(host, names[node - 1]);
+    EXPECT_EQ(LastRead(caller, 0), 30) << caller;
+    EXPECT_EQ(LastRead(caller, 3), 3000) << caller;
+  }
+  EXPECT_EQ(ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS")), pidBefore);
 }
