@@ -47,10 +47,34 @@ Line StartDoorOnLine(const SampleHost& host) {
   return line;
 }
 
+namespace {
+
+// Starts a program (an lrzsz sender or receiver) in the folder with the
+// descriptor as its standard input and output.
+pid_t StartOnLine(int lineFd, const std::vector<std::string>& args, const std::string& folder) {
+  pid_t child = fork();
+  if (child == 0) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    int quiet = open("/dev/null", O_WRONLY);
+    dup2(lineFd, 0);
+    dup2(lineFd, 1);
+    dup2(quiet, 2);  // progress on standard error would corrupt the line
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    alarm(120);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+}  // namespace
+
 Line StartCallOnHost(const SampleHost& host, unsigned node, const std::vector<std::string>& callerOptions) {
   Line line;
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return line;
+  int pair[2];  // not inherited by the programs other callers' threads start
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return line;
   std::vector<std::string> args = {BuiltProgram("gthost"), "call", host.Root, "--node", std::to_string(node),
                                    "--hangup-at-eof"};
   args.insert(args.end(), callerOptions.begin(), callerOptions.end());
@@ -81,23 +105,8 @@ Line StartCallOnHost(const SampleHost& host, unsigned node, const std::vector<st
 bool RunOnLineAndDrop(Line& line, const std::vector<std::string>& args, const std::string& folder,
                       size_t dropAfter, bool countFromDoor) {
   int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return false;
-  pid_t child = fork();
-  if (child == 0) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    int quiet = open("/dev/null", O_WRONLY);
-    dup2(pair[1], 0);
-    dup2(pair[1], 1);
-    dup2(quiet, 2);
-    close(pair[0]);
-    close(line.Caller);
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    alarm(120);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
+  pid_t child = StartOnLine(pair[1], args, folder);
   close(pair[1]);
   size_t counted = 0;
   bool open = true;
@@ -181,20 +190,7 @@ std::string SettingsFileFor(char protocol, const std::vector<std::string>& calle
 }
 
 int RunOnLine(Line& line, const std::vector<std::string>& args, const std::string& folder) {
-  pid_t child = fork();
-  if (child == 0) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    int quiet = open("/dev/null", O_WRONLY);
-    dup2(line.Caller, 0);
-    dup2(line.Caller, 1);
-    dup2(quiet, 2);  // progress on standard error would corrupt the line
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    alarm(120);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  pid_t child = StartOnLine(line.Caller, args, folder);
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
