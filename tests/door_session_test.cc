@@ -78,18 +78,19 @@ TEST(DoorCommandLine, MissingPathOrGtPathOnlyShowsItsMessage) {
 // standard error with the drive map; the door then goes on as without it.
 TEST(DoorCommandLine, FolderOnNoDriveIsNamedOnStandardError) {
   SampleHost host = MakeSampleHost();
-  const std::string map = "(drives are mapped by NORDA_DRIVE_C=" + host.Root + ")\n";
+  const std::string map = " lies on no mapped drive (drives are mapped by NORDA_DRIVE_C=" + host.Root +
+                          "); the door takes it as empty\n";
   struct Case {
     const char* variable;
     std::string value;
     std::string said;    // on standard error; "" nothing
     const char* screen;  // the door's own word about it; "" none
   } cases[] = {
-      {"PATH", "/usr/bin:/bin", "norda: PATH folder /usr/bin, /bin is on no mapped drive " + map,
+      {"PATH", "/usr/bin:/bin", "norda: PATH=/usr/bin:/bin" + map,
        "DOS PATH environment variable not set."},
-      {"GTPATH", "/elsewhere/gt", "norda: GTPATH folder /elsewhere/gt is on no mapped drive " + map,
+      {"GTPATH", "/elsewhere/gt", "norda: GTPATH=/elsewhere/gt" + map,
        "GTPATH environment variable not set."},
-      {"COMSPEC", "/elsewhere/command.com", "norda: COMSPEC folder /elsewhere/command.com is on no mapped drive " + map, ""},
+      {"COMSPEC", "/elsewhere/command.com", "norda: COMSPEC=/elsewhere/command.com" + map, ""},
       {"PATH", host.Env.at("PATH"), "", ""},  // the sample's: host folders beside a mapped one
   };
   for (const Case& c : cases) {
@@ -97,7 +98,7 @@ TEST(DoorCommandLine, FolderOnNoDriveIsNamedOnStandardError) {
     DoorRun run = RunDoor(host, LocalJohn, NewUserHelpKeys + "G\r", {{c.variable, c.value}});
     EXPECT_EQ(run.Result.ExitCode, 0);
     if (c.said.empty()) {
-      EXPECT_EQ(run.Result.Output.find("no mapped drive"), std::string::npos) << run.Result.Output;
+      EXPECT_EQ(run.Result.Output.find("mapped drive"), std::string::npos) << run.Result.Output;
     } else {
       EXPECT_NE(run.Result.Output.find(c.said), std::string::npos) << run.Result.Output;
     }

@@ -30,19 +30,21 @@ std::string DriveMapText() {
 
 // A host folder of the environment that no drive holds reads as empty; the
 // sysop learns why on standard error, before the door goes on without it.
-void SayNotOnADrive(const std::string& variable, const std::string& folders) {
-  std::string text = "norda: " + variable + " folder " + folders + " is on no mapped drive (" + DriveMapText() + ")\n";
+void SayNotOnADrive(const std::string& variable, const std::string& value) {
+  std::string text = "norda: " + variable + "=" + value + " lies on no mapped drive (" + DriveMapText() +
+                     "); the door takes it as empty\n";
   ssize_t written = write(STDERR_FILENO, text.data(), text.size());
   (void)written;
 }
 
 // A DOS path list is ";" separated ("C:\BIN;D:\GT" holds colons); a value
 // that starts with "/" is a host list and may also use ":". Host folders that
-// no drive holds are left out; only when that leaves nothing is it said.
+// no drive holds are left out (a host PATH keeps the host's own folders for
+// the outside programs); only when that leaves nothing is it said.
 std::string DosPathList(const std::string& value) {
   std::string separators = !value.empty() && value[0] == '/' ? ";:" : ";";
   std::string result;
-  std::string unplaced;
+  bool unplaced = false;
   std::string entry;
   for (char c : value + ";") {
     if (separators.find(c) == std::string::npos) {
@@ -51,10 +53,10 @@ std::string DosPathList(const std::string& value) {
     }
     std::string dosEntry = DosFormOf(entry);
     if (!dosEntry.empty()) result += (result.empty() ? "" : ";") + dosEntry;
-    if (dosEntry.empty() && !entry.empty()) unplaced += (unplaced.empty() ? "" : ", ") + entry;
+    unplaced |= dosEntry.empty() && !entry.empty();
     entry.clear();
   }
-  if (result.empty() && !unplaced.empty()) SayNotOnADrive("PATH", unplaced);
+  if (result.empty() && unplaced) SayNotOnADrive("PATH", value);
   return result;
 }
 
