@@ -71,32 +71,80 @@ pid_t StartOnLine(int lineFd, const std::vector<std::string>& args, const std::s
 
 }  // namespace
 
-Line StartCallOnHost(const SampleHost& host, unsigned node, const std::vector<std::string>& callerOptions) {
-  Line line;
-  int pair[2];  // not inherited by the programs other callers' threads start
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return line;
-  std::vector<std::string> args = {BuiltProgram("gthost"), "call", host.Root, "--node", std::to_string(node),
-                                   "--hangup-at-eof"};
-  args.insert(args.end(), callerOptions.begin(), callerOptions.end());
+namespace {
+
+// Starts `gthost call ROOT --node N` with the options, its standard input and
+// output the descriptors, its standard error in Root/gthost<N>.err.
+pid_t StartGthostCall(const SampleHost& host, unsigned node, const std::vector<std::string>& options, int in,
+                      int out) {
+  std::vector<std::string> args = {BuiltProgram("gthost"), "call", host.Root, "--node", std::to_string(node)};
+  args.insert(args.end(), options.begin(), options.end());
   std::vector<std::string> env;
   for (const auto& [name, value] : host.Env) env.push_back(name + "=" + value);
-  std::string errors = host.Root + "/gthost" + std::to_string(node) + ".err";
-  line.Door = fork();
-  if (line.Door == 0) {
+  std::string errors = GthostErrors(host, node);
+  pid_t child = fork();
+  if (child == 0) {
     std::vector<char*> argv, envp;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
     int errorFile = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(pair[1], 0);
-    dup2(pair[1], 1);
+    dup2(in, 0);
+    dup2(out, 1);
     dup2(errorFile, 2);
-    close(pair[0]);
     if (chdir(host.Root.c_str()) != 0) _exit(127);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  return child;
+}
+
+// The port gthost said it listens on; 0 when it did not say within 10 s.
+unsigned ListeningPort(const SampleHost& host, unsigned node) {
+  const std::string said = "gthost: listening on 127.0.0.1:";
+  for (int i = 0; i < 200; ++i) {
+    std::string errors = ReadHostFile(GthostErrors(host, node));
+    size_t at = errors.find(said);
+    if (at != std::string::npos && errors.find('\n', at) != std::string::npos)
+      return unsigned(std::atoi(errors.c_str() + at + said.size()));
+    usleep(50000);
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string GthostErrors(const SampleHost& host, unsigned node) {
+  return host.Root + "/gthost" + std::to_string(node) + ".err";
+}
+
+Line StartCallOnHost(const SampleHost& host, unsigned node, const std::vector<std::string>& callerOptions) {
+  Line line;
+  int pair[2];  // not inherited by the programs other callers' threads start
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return line;
+  std::vector<std::string> options = {"--hangup-at-eof"};
+  options.insert(options.end(), callerOptions.begin(), callerOptions.end());
+  line.Door = StartGthostCall(host, node, options, pair[1], pair[1]);
+  close(pair[1]);
+  line.Caller = pair[0];
+  return line;
+}
+
+Line StartTelnetCallOnHost(const SampleHost& host, unsigned node, const std::vector<std::string>& callerOptions) {
+  Line line;
+  int keys[2], pair[2];
+  if (pipe2(keys, O_CLOEXEC) != 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return line;
+  int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  std::vector<std::string> options = {"--tcp", "0"};
+  options.insert(options.end(), callerOptions.begin(), callerOptions.end());
+  line.Door = StartGthostCall(host, node, options, keys[0], quiet);
+  close(keys[0]);
+  close(quiet);
+  line.Keyboard = keys[1];
+  unsigned port = ListeningPort(host, node);
+  if (port != 0)
+    line.Relay = StartOnLine(pair[1], {"/usr/bin/telnet", "-8", "-E", "127.0.0.1", std::to_string(port)}, host.Root);
   close(pair[1]);
   line.Caller = pair[0];
   return line;
@@ -218,6 +266,17 @@ int FinishDoor(Line& line, int seconds) {
   }
   if (line.Caller >= 0) close(line.Caller);
   close(line.Keyboard);
+  if (line.Relay > 0) {
+    bool ended = false;  // the telnet program ends when the connection does
+    for (int i = 0; i < 50 && !ended; ++i) {
+      ended = waitpid(line.Relay, nullptr, WNOHANG) == line.Relay;
+      if (!ended) usleep(100000);
+    }
+    if (!ended) {
+      kill(line.Relay, SIGKILL);
+      waitpid(line.Relay, nullptr, 0);
+    }
+  }
   return code;
 }
 

@@ -21,6 +21,7 @@ struct Line {
   int Caller = -1;    // pty master
   int Keyboard = -1;  // the door's standard input, open and empty
   std::string Received;  // every byte the caller got
+  pid_t Relay = -1;      // the caller's telnet program, on a telnet call
 };
 
 // Starts "norda - C:" on the sample host with its line on a new pty; the
@@ -33,6 +34,15 @@ Line StartDoorOnLine(const SampleHost& host);
 // gthost's; gthost's standard error goes to Root/gthost<N>.err. Closing
 // Caller is the caller dropping the line.
 Line StartCallOnHost(const SampleHost& host, unsigned node, const std::vector<std::string>& callerOptions);
+
+// The same call over a loopback TCP connection: `gthost call --node N --tcp 0`
+// speaks telnet to Debian's telnet program (8-bit, no escape character),
+// whose standard input and output are the caller's side. The door's local
+// keyboard is Keyboard.
+Line StartTelnetCallOnHost(const SampleHost& host, unsigned node, const std::vector<std::string>& callerOptions);
+
+// Where a call on the node keeps gthost's standard error.
+std::string GthostErrors(const SampleHost& host, unsigned node);
 
 // Runs a program on the line as RunOnLine does, passing the bytes through
 // here: once `dropAfter` bytes have gone the counted way (from the door

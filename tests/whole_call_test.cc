@@ -1,5 +1,6 @@
 // Whole calls as the BBS makes them: `gthost call` runs the door on a node
-// with its line on a pty, and a scripted caller on the other side logs in,
+// with its line on a pty (or on a telnet connection that Debian's telnet
+// program makes), and a scripted caller on the other side logs in,
 // joins a conference in Select, downloads with lrzsz's rz, unpacks the
 // packet and leaves with Goodbye. Then the host's files tell what the call
 // did: the pointers, the logs, the node record and the caller's records. A
@@ -88,6 +89,18 @@ std::string UnpackedMessages(const std::string& folder) {
   return ReadHostFile(folder + "/packet/MESSAGES.DAT");
 }
 
+enum class Connection { Pty, Telnet };
+
+std::string ConnectionName(const ::testing::TestParamInfo<Connection>& info) {
+  return info.param == Connection::Pty ? "Pty" : "Telnet";
+}
+
+Line StartCall(SampleHost& host, unsigned node, const std::string& name, Connection connection) {
+  std::vector<std::string> caller = {"--name", name, "--speed", "38400,14400"};
+  return connection == Connection::Pty ? StartCallOnHost(host, node, caller)
+                                       : StartTelnetCallOnHost(host, node, caller);
+}
+
 // One caller's call on a node, step by step, each step waiting for what the
 // door shows at its end.
 struct Call {
@@ -96,8 +109,8 @@ struct Call {
   Line Door;
   size_t Mark = 0;
 
-  Call(SampleHost& host, unsigned node, const std::string& name)
-      : Host(host), Node(node), Door(StartCallOnHost(host, node, {"--name", name, "--speed", "38400,14400"})) {}
+  Call(SampleHost& host, unsigned node, const std::string& name, Connection connection = Connection::Pty)
+      : Host(host), Node(node), Door(StartCall(host, node, name, connection)) {}
 
   bool Send(const std::string& keys, const std::string& until) {
     Mark = Door.Received.size();
@@ -113,7 +126,7 @@ struct Call {
   // D)ownload up to the transfer, which the caller's side then runs.
   bool StartDownload() { return Send("d\r", ReadyText); }
   bool Goodbye() { return Send("g\r", Farewell) && ReadUntilHungUp(Door); }
-  std::string HostErrors() const { return ReadHostFile(Host.Root + "/gthost" + std::to_string(Node) + ".err"); }
+  std::string HostErrors() const { return ReadHostFile(GthostErrors(Host, Node)); }
   std::string Log() const { return ReadHostFile(SamplePath(Host, "GT/LOGS/NORDA" + std::to_string(Node) + ".LOG")); }
 };
 
@@ -123,15 +136,20 @@ void ExpectHas(const std::string& bytes, const std::string& part) {
 
 }  // namespace
 
-TEST(WholeCall, JoinDownloadAndGoodbye) {
+class WholeCallOn : public ::testing::TestWithParam<Connection> {};
+
+INSTANTIATE_TEST_SUITE_P(Connections, WholeCallOn, ::testing::Values(Connection::Pty, Connection::Telnet),
+                         ConnectionName);
+
+TEST_P(WholeCallOn, JoinDownloadAndGoodbye) {
   SampleHost host = MakeSampleHost();
   WriteHostFile(SamplePath(host, "GT/LINES") + "/NORDA.CTL", SettingsFileFor('Z'));
   std::string pidBefore = ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS"));
   std::string gtLogBefore = ReadHostFile(SamplePath(host, "GT/LOGS/GT.LOG"));
   EXPECT_EQ(LastRead(CallerReport(host, "JOHN DOE"), 509), -1);
 
-  Call call(host, 1, "JOHN DOE");
-  ASSERT_TRUE(call.LoggedIn()) << call.Door.Received;
+  Call call(host, 1, "JOHN DOE", GetParam());
+  ASSERT_TRUE(call.LoggedIn()) << call.Door.Received << call.HostErrors();
   ASSERT_TRUE(call.Join(509)) << call.Since();
   ASSERT_TRUE(call.StartDownload()) << call.Since();
   std::string folder = MakeTempFolder("caller");
@@ -140,7 +158,9 @@ TEST(WholeCall, JoinDownloadAndGoodbye) {
   ASSERT_TRUE(call.Send("\x1b", MenuPrompt)) << call.Since();
   ASSERT_TRUE(call.Goodbye()) << call.Since();
   EXPECT_EQ(FinishDoor(call.Door), 0);
-  ExpectHas(call.HostErrors(), "gthost: the door hung up\n");
+  // A pty's host sees the hang-up; a telnet call ends with the door's code.
+  ExpectHas(call.HostErrors(), GetParam() == Connection::Pty ? "gthost: the door hung up\n"
+                                                             : "gthost: the door ended with exit code 0\n");
 
   // The packet holds the joined conference's message beside the others.
   std::map<unsigned, int> packet = MessagesByConference(UnpackedMessages(folder));
