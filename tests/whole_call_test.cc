@@ -2,12 +2,13 @@
 // with its line on a pty (or on a telnet connection that Debian's telnet
 // program makes), and a scripted caller on the other side logs in,
 // joins a conference in Select, downloads with lrzsz's rz, unpacks the
-// packet and leaves with Goodbye. Then the host's files tell what the call
-// did: the pointers, the logs, the node record and the caller's records. A
-// caller who drops the line in the middle of the download leaves the
-// pointers where they were and the node record as it was. Eight callers on
-// eight nodes at once each get the whole packet, with their own work
-// folder, log and node record.
+// packet, uploads a reply packet with sz and leaves with Goodbye. Then the
+// host's files tell what the call did: the boards, the pointers, the logs,
+// the node record and the caller's records. A caller who drops the line in
+// the middle of the download or the upload leaves the pointers where they
+// were, nothing half-posted and the node record as it was. Eight callers on
+// eight nodes at once each get the whole packet and post their replies into
+// the same board, none lost or doubled.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include "tests/caller_line.h"
 #include "tests/program_runner.h"
+#include "tests/reply_packet.h"
 #include "tools/gthost/host_records.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +53,14 @@ long LastRead(const std::string& report, unsigned conference) {
   std::string line = report.substr(at, report.find('\n', at) - at);
   size_t read = line.find(": member ") == std::string::npos ? std::string::npos : line.find("last read ");
   return read == std::string::npos ? -1 : std::stol(line.substr(read + 10));
+}
+
+// A caller's record in NORDA.CTL (record 0 is the header).
+gthost::DoorSettings SettingsRecord(const SampleHost& host, size_t record) {
+  std::string file = ReadHostFile(SamplePath(host, "GT/LINES/NORDA.CTL"));
+  size_t at = record * gthost::kSettingsRecordSize;
+  if (file.size() < at + gthost::kSettingsRecordSize) return {};
+  return gthost::DecodeSettings(gthost::Bytes(file.begin() + long(at), file.begin() + long(at + gthost::kSettingsRecordSize)));
 }
 
 // Every member file of every board: the caller's pointers.
@@ -101,6 +111,29 @@ Line StartCall(SampleHost& host, unsigned node, const std::string& name, Connect
                                        : StartTelnetCallOnHost(host, node, caller);
 }
 
+// Writes the folder's NORDATST.REP with the replies, as the caller's reader does.
+void WriteReplyPacket(const std::string& folder, const std::vector<ReplyMessage>& replies) {
+  WriteZipArchive(folder + "/NORDATST.REP", {{"NORDATST.MSG", ReplyMessageFile("NORDATST", replies)}});
+}
+
+// A reply whose text does not pack small: lines of letters that repeat nowhere.
+ReplyMessage LongReply(size_t lines) {
+  ReplyMessage reply;
+  reply.Subject = "Long reply";
+  std::vector<std::string> text;
+  uint32_t seed = 12345;
+  for (size_t k = 0; k < lines; ++k) {
+    std::string line;
+    for (int c = 0; c < 72; ++c) {
+      seed = seed * 1103515245u + 12345u;
+      line += char('a' + (seed >> 16) % 26);
+    }
+    text.push_back(line);
+  }
+  reply.Text = QwkText(text);
+  return reply;
+}
+
 // One caller's call on a node, step by step, each step waiting for what the
 // door shows at its end.
 struct Call {
@@ -125,6 +158,16 @@ struct Call {
   }
   // D)ownload up to the transfer, which the caller's side then runs.
   bool StartDownload() { return Send("d\r", ReadyText); }
+  // The whole download into the folder, back at the main menu.
+  bool Download(const std::string& folder) {
+    return StartDownload() && RunOnLine(Door, {"/usr/bin/rz", "-y", "-q"}, folder) == 0 &&
+           ReadUntil(Door, HangupPrompt, Mark) && Send("\x1b", MenuPrompt);
+  }
+  // U)pload of the folder's NORDATST.REP with sz, back at the main menu.
+  bool Upload(const std::string& folder) {
+    return Send("u\r", ReadyText) && RunOnLine(Door, {"/usr/bin/sz", "-q", "NORDATST.REP"}, folder) == 0 &&
+           ReadUntil(Door, MenuPrompt, Mark);
+  }
   bool Goodbye() { return Send("g\r", Farewell) && ReadUntilHungUp(Door); }
   std::string HostErrors() const { return ReadHostFile(GthostErrors(Host, Node)); }
   std::string Log() const { return ReadHostFile(SamplePath(Host, "GT/LOGS/NORDA" + std::to_string(Node) + ".LOG")); }
@@ -141,7 +184,7 @@ class WholeCallOn : public ::testing::TestWithParam<Connection> {};
 INSTANTIATE_TEST_SUITE_P(Connections, WholeCallOn, ::testing::Values(Connection::Pty, Connection::Telnet),
                          ConnectionName);
 
-TEST_P(WholeCallOn, JoinDownloadAndGoodbye) {
+TEST_P(WholeCallOn, JoinDownloadReplyAndGoodbye) {
   SampleHost host = MakeSampleHost();
   WriteHostFile(SamplePath(host, "GT/LINES") + "/NORDA.CTL", SettingsFileFor('Z'));
   std::string pidBefore = ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS"));
@@ -151,29 +194,54 @@ TEST_P(WholeCallOn, JoinDownloadAndGoodbye) {
   Call call(host, 1, "JOHN DOE", GetParam());
   ASSERT_TRUE(call.LoggedIn()) << call.Door.Received << call.HostErrors();
   ASSERT_TRUE(call.Join(509)) << call.Since();
-  ASSERT_TRUE(call.StartDownload()) << call.Since();
   std::string folder = MakeTempFolder("caller");
-  EXPECT_EQ(RunOnLine(call.Door, {"/usr/bin/rz", "-y", "-q"}, folder), 0);
-  ASSERT_TRUE(ReadUntil(call.Door, HangupPrompt, call.Mark)) << call.Since();
-  ASSERT_TRUE(call.Send("\x1b", MenuPrompt)) << call.Since();
-  ASSERT_TRUE(call.Goodbye()) << call.Since();
-  EXPECT_EQ(FinishDoor(call.Door), 0);
-  // A pty's host sees the hang-up; a telnet call ends with the door's code.
-  ExpectHas(call.HostErrors(), GetParam() == Connection::Pty ? "gthost: the door hung up\n"
-                                                             : "gthost: the door ended with exit code 0\n");
-
+  ASSERT_TRUE(call.Download(folder)) << call.Since();
   // The packet holds the joined conference's message beside the others.
   std::map<unsigned, int> packet = MessagesByConference(UnpackedMessages(folder));
   EXPECT_EQ(packet[509], 1);
   EXPECT_GT(packet[0], 0);
   EXPECT_TRUE(HostFileExists(folder + "/TOOLS.ZIP"));  // the tagged file came along
 
+  // A reply to MAIN's message 2 (MARY MINOR to the caller), one in LASTCONF.
+  ReplyMessage answer;
+  answer.To = "MARY MINOR";
+  answer.Subject = "Re: Hello John";
+  answer.Reference = "2";
+  answer.Text = QwkText({"Thanks, Mary.", "Read offline."});
+  ReplyMessage last;
+  last.Conference = "509";
+  last.Subject = "Last words";
+  last.Text = QwkText({"In the last conference."});
+  WriteReplyPacket(folder, {answer, last});
+  ASSERT_TRUE(call.Upload(folder)) << call.Since();
+  ASSERT_TRUE(call.Goodbye()) << call.Since();
+  EXPECT_EQ(FinishDoor(call.Door), 0);
+  // A pty's host sees the hang-up; a telnet call ends with the door's code.
+  ExpectHas(call.HostErrors(), GetParam() == Connection::Pty ? "gthost: the door hung up\n"
+                                                             : "gthost: the door ended with exit code 0\n");
+
+  std::string main = BoardReport(host, "0");
+  ExpectHas(main, "high message: 31\n");
+  std::string posted = MessageWithSubject(main, "Re: Hello John");
+  ExpectHas(posted, "message 31\n");
+  ExpectHas(posted, "  from: JOHN DOE\n  to: Mary Minor\n");
+  ExpectHas(posted, "  reply to: 2\n");
+  ExpectHas(posted, "  | ;rep:2\n  | Thanks, Mary.\n  | Read offline.\n");
+  ExpectHas(MessageWithSubject(main, "Hello John"), "  reply links: 31 0 0\n");
+  ExpectHas(MessageWithSubject(host, "509", "Last words"), "  | In the last conference.\n");
+
   std::string john = CallerReport(host, "JOHN DOE");
   EXPECT_EQ(LastRead(john, 509), 1) << john;
   EXPECT_EQ(LastRead(john, 0), 30) << john;
+  gthost::DoorSettings settings = SettingsRecord(host, 1);
+  EXPECT_EQ(settings.name, "JOHN DOE");
+  EXPECT_EQ(settings.messagesUploaded, 2u);
+  EXPECT_GT(settings.kbDownloaded, 0u);
+  EXPECT_EQ(settings.online, 0u);
   std::string log = call.Log();
   ExpectHas(log, "transmit ");
   ExpectHas(log, " bytes of [NORDATST.QWK] at ");
+  ExpectHas(log, " bytes of [NORDATST.REP] at ");
   ExpectHas(log, "G)oodbye");
   std::string gtLog = ReadHostFile(SamplePath(host, "GT/LOGS/GT.LOG"));
   ASSERT_EQ(gtLog.rfind(gtLogBefore, 0), 0u);
@@ -205,8 +273,42 @@ TEST(WholeCall, CallerWhoDropsTheLineDuringTheDownloadMovesNoPointer) {
   EXPECT_FALSE(fs::exists(SamplePath(host, "NORDA1.WRK")));
 }
 
-TEST(WholeCall, EightNodesAtOnceEachGetTheirWholePacket) {
+TEST(WholeCall, CallerWhoDropsTheLineDuringTheUploadPostsNothing) {
+  SampleHost host = MakeSampleHost();
+  WriteHostFile(SamplePath(host, "GT/LINES") + "/NORDA.CTL", SettingsFileFor('Z'));
+  std::string pidBefore = ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS"));
+  std::string folder = MakeTempFolder("caller");
+  ReplyMessage first;
+  first.Subject = "Short reply";
+  first.Text = QwkText({"Before the long one."});
+  WriteReplyPacket(folder, {first, LongReply(600)});
+  ASSERT_GT(ReadHostFile(folder + "/NORDATST.REP").size(), 20000u);
+
+  Call call(host, 1, "JOHN DOE");
+  ASSERT_TRUE(call.LoggedIn()) << call.Door.Received;
+  std::string boardsBefore = AllBoardFiles(host);
+  std::string pointersBefore = Pointers(host);
+  ASSERT_TRUE(call.Send("u\r", ReadyText)) << call.Since();
+  ASSERT_TRUE(RunOnLineAndDrop(call.Door, {"/usr/bin/sz", "-q", "NORDATST.REP"}, folder, 8192, false));
+  EXPECT_EQ(FinishDoor(call.Door), 0);
+
+  EXPECT_EQ(AllBoardFiles(host), boardsBefore);
+  EXPECT_EQ(Pointers(host), pointersBefore);
+  EXPECT_EQ(ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS")), pidBefore);
+  EXPECT_EQ(SettingsRecord(host, 1).messagesUploaded, 0u);
+  std::string log = call.Log();
+  EXPECT_EQ(log.find("bytes of [NORDATST.REP]"), std::string::npos) << log;
+  ExpectHas(log, "no carrier present");
+  EXPECT_FALSE(fs::exists(SamplePath(host, "NORDA1.WRK")));
+}
+
+std::string ReplySubject(unsigned node, unsigned k) {
+  return "Node " + std::to_string(node) + " reply " + std::to_string(k);
+}
+
+TEST(WholeCall, EightNodesAtOnceDownloadAndPostIntoOneBoard) {
   constexpr unsigned Nodes = 8;
+  constexpr unsigned RepliesPerCaller = 3;
   SampleHost host = MakeSampleHost();
   std::vector<std::string> names;
   for (unsigned node = 1; node <= Nodes; ++node) {
@@ -233,11 +335,16 @@ TEST(WholeCall, EightNodesAtOnceEachGetTheirWholePacket) {
       SCOPED_TRACE("node " + std::to_string(node));
       Call call(host, node, names[node - 1]);
       ASSERT_TRUE(call.LoggedIn()) << call.Door.Received;
-      ASSERT_TRUE(call.StartDownload()) << call.Since();
       std::string folder = MakeTempFolder("caller");
-      EXPECT_EQ(RunOnLine(call.Door, {"/usr/bin/rz", "-y", "-q"}, folder), 0);
-      ASSERT_TRUE(ReadUntil(call.Door, HangupPrompt, call.Mark)) << call.Since();
-      ASSERT_TRUE(call.Send("\x1b", MenuPrompt)) << call.Since();
+      ASSERT_TRUE(call.Download(folder)) << call.Since();
+      std::vector<ReplyMessage> replies(RepliesPerCaller);
+      for (unsigned k = 0; k < RepliesPerCaller; ++k) {
+        replies[k].From = names[node - 1];
+        replies[k].Subject = ReplySubject(node, k);
+        replies[k].Text = QwkText({"From node " + std::to_string(node) + "."});
+      }
+      WriteReplyPacket(folder, replies);
+      ASSERT_TRUE(call.Upload(folder)) << call.Since();
       ASSERT_TRUE(call.Goodbye()) << call.Since();
       EXPECT_EQ(FinishDoor(call.Door), 0);
       packets[node - 1] = MessagesByConference(UnpackedMessages(folder));
@@ -257,6 +364,16 @@ TEST(WholeCall, EightNodesAtOnceEachGetTheirWholePacket) {
     std::string caller = CallerReport(host, names[node - 1]);
     EXPECT_EQ(LastRead(caller, 0), 30) << caller;
     EXPECT_EQ(LastRead(caller, 3), 3000) << caller;
+    EXPECT_EQ(SettingsRecord(host, node).messagesUploaded, RepliesPerCaller);
   }
   EXPECT_EQ(ReadHostFile(SamplePath(host, "GT/LINES/PID_FILE.BBS")), pidBefore);
+  std::string main = BoardReport(host, "0");
+  ExpectHas(main, "high message: " + std::to_string(30 + Nodes * RepliesPerCaller) + "\n");
+  for (unsigned node = 1; node <= Nodes; ++node) {
+    for (unsigned k = 0; k < RepliesPerCaller; ++k) {
+      std::string posted = MessageWithSubject(main, ReplySubject(node, k));
+      ExpectHas(posted, "  | From node " + std::to_string(node) + ".\n");
+      EXPECT_EQ(posted.find("TWICE"), std::string::npos) << posted;
+    }
+  }
 }
