@@ -49,8 +49,8 @@ Line StartDoorOnLine(const SampleHost& host) {
 
 namespace {
 
-// Starts a program (an lrzsz sender or receiver) in the folder with the
-// descriptor as its standard input and output.
+// Starts a program (an lrzsz sender or receiver, the caller's telnet) in the
+// folder with the descriptor as its standard input and output.
 pid_t StartOnLine(int lineFd, const std::vector<std::string>& args, const std::string& folder) {
   pid_t child = fork();
   if (child == 0) {
@@ -68,10 +68,6 @@ pid_t StartOnLine(int lineFd, const std::vector<std::string>& args, const std::s
   }
   return child;
 }
-
-}  // namespace
-
-namespace {
 
 // Starts `gthost call ROOT --node N` with the options, its standard input and
 // output the descriptors, its standard error in Root/gthost<N>.err.
