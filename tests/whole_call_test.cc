@@ -8,7 +8,8 @@
 // the middle of the download or the upload leaves the pointers where they
 // were, nothing half-posted and the node record as it was. Eight callers on
 // eight nodes at once each get the whole packet and post their replies into
-// the same board, none lost or doubled.
+// the same board, none lost or doubled. A telnet caller also uploads what a
+// real offline reader wrote for the packet it downloaded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,6 +105,7 @@ enum class Connection { Pty, Telnet };
 std::string ConnectionName(const ::testing::TestParamInfo<Connection>& info) {
   return info.param == Connection::Pty ? "Pty" : "Telnet";
 }
+void PrintTo(Connection connection, std::ostream* out) { *out << (connection == Connection::Pty ? "pty" : "telnet"); }
 
 Line StartCall(SampleHost& host, unsigned node, const std::string& name, Connection connection) {
   std::vector<std::string> caller = {"--name", name, "--speed", "38400,14400"};
@@ -163,9 +165,9 @@ struct Call {
     return StartDownload() && RunOnLine(Door, {"/usr/bin/rz", "-y", "-q"}, folder) == 0 &&
            ReadUntil(Door, HangupPrompt, Mark) && Send("\x1b", MenuPrompt);
   }
-  // U)pload of the folder's NORDATST.REP with sz, back at the main menu.
-  bool Upload(const std::string& folder) {
-    return Send("u\r", ReadyText) && RunOnLine(Door, {"/usr/bin/sz", "-q", "NORDATST.REP"}, folder) == 0 &&
+  // U)pload of the folder's reply packet with sz, back at the main menu.
+  bool Upload(const std::string& folder, const std::string& name = "NORDATST.REP") {
+    return Send("u\r", ReadyText) && RunOnLine(Door, {"/usr/bin/sz", "-q", name}, folder) == 0 &&
            ReadUntil(Door, MenuPrompt, Mark);
   }
   bool Goodbye() { return Send("g\r", Farewell) && ReadUntilHungUp(Door); }
@@ -376,4 +378,41 @@ TEST(WholeCall, EightNodesAtOnceDownloadAndPostIntoOneBoard) {
       EXPECT_EQ(posted.find("TWICE"), std::string::npos) << posted;
     }
   }
+}
+
+// The caller's own offline reader over telnet: the packet downloaded through
+// Debian's telnet program opens in MultiMail, and the reply packet it writes
+// (a reply, a private letter and a DROP) goes back up the same way.
+TEST(WholeCall, TelnetCallerUploadsWhatARealReaderWrote) {
+  SampleHost host = MakeSampleHost();
+  WriteHostFile(SamplePath(host, "GT/LINES") + "/NORDA.CTL", SettingsFileFor('Z'));
+  ASSERT_EQ(LastRead(CallerReport(host, "JOHN DOE"), 300), 0);
+  Call call(host, 1, "JOHN DOE", Connection::Telnet);
+  ASSERT_TRUE(call.LoggedIn()) << call.Door.Received << call.HostErrors();
+  std::string folder = MakeTempFolder("caller");
+  ASSERT_TRUE(call.Download(folder)) << call.Since();
+
+  // FIDOCHAT's first message is 5 from BOB REMOTE; the DROP is of the last
+  // conference the packet lists, 300.
+  OfflineReaderReplies written;
+  written.ReplyConf = "10";
+  written.ReplyText = "Written offline.\nIn a real reader.";
+  written.LetterTo = "BOB REMOTE";
+  written.LetterSubject = "A letter to Bob";
+  std::string readerLog;
+  std::string rep = WriteReplyWithOfflineReader(folder + "/NORDATST.QWK", folder + "/REPLY", written, &readerLog);
+  ASSERT_FALSE(rep.empty()) << readerLog;
+  ASSERT_TRUE(call.Upload(folder + "/REPLY", fs::path(rep).filename().string())) << call.Since();
+  ASSERT_TRUE(call.Goodbye()) << call.Since();
+  EXPECT_EQ(FinishDoor(call.Door), 0);
+
+  std::string chat = BoardReport(host, "10");
+  std::string reply = MessageWithSubject(chat, "Re: FidoNet chat 5");
+  ExpectHas(reply, "  reply to: 5\n");
+  ExpectHas(reply, "  | Written offline.\n  | In a real reader.\n");
+  EXPECT_EQ(reply.find("TWICE"), std::string::npos) << reply;
+  ExpectHas(MessageWithSubject(chat, "A letter to Bob"), "  to: Bob Remote\n");
+  std::string john = CallerReport(host, "JOHN DOE");
+  EXPECT_EQ(LastRead(john, 300), -1) << john;
+  ExpectHas(call.Log(), " bytes of [NORDATST.REP] at ");
 }
