@@ -21,11 +21,35 @@ struct Line {
   int Caller = -1;    // pty master
   int Keyboard = -1;  // the door's standard input, open and empty
   std::string Received;  // every byte the caller got
+  pid_t Relay = -1;      // the caller's telnet program, on a telnet call
 };
 
 // Starts "norda - C:" on the sample host with its line on a new pty; the
 // local screen is dumped to Root/screen.txt at the end.
 Line StartDoorOnLine(const SampleHost& host);
+
+// A call as the BBS makes it: `gthost call --node N --hangup-at-eof` with
+// the door's line on a pty that gthost holds, the caller's side a socket
+// joined to gthost's standard input and output. The door's exit code is
+// gthost's; gthost's standard error goes to Root/gthost<N>.err. Closing
+// Caller is the caller dropping the line.
+Line StartCallOnHost(const SampleHost& host, unsigned node, const std::vector<std::string>& callerOptions);
+
+// The same call over a loopback TCP connection: `gthost call --node N --tcp 0`
+// speaks telnet to Debian's telnet program (8-bit, no escape character),
+// whose standard input and output are the caller's side. The door's local
+// keyboard is Keyboard.
+Line StartTelnetCallOnHost(const SampleHost& host, unsigned node, const std::vector<std::string>& callerOptions);
+
+// Where a call on the node keeps gthost's standard error.
+std::string GthostErrors(const SampleHost& host, unsigned node);
+
+// Runs a program on the line as RunOnLine does, passing the bytes through
+// here: once `dropAfter` bytes have gone the counted way (from the door
+// when `countFromDoor`, else from the program), the program is killed and
+// the caller's side closed. True when the line was dropped.
+bool RunOnLineAndDrop(Line& line, const std::vector<std::string>& args, const std::string& folder,
+                      size_t dropAfter, bool countFromDoor);
 
 // Reads until text arrives after `from`; false on hang-up or time-out.
 bool ReadUntil(Line& line, const std::string& text, size_t from = 0, int seconds = 60);
@@ -44,5 +68,6 @@ int RunOnLine(Line& line, const std::vector<std::string>& args, const std::strin
 // Waits for the door to end, reading what it still sends; its exit code.
 int FinishDoor(Line& line, int seconds = 60);
 
-// NORDA.CTL with its header and JOHN DOE's record using the protocol.
-std::string SettingsFileFor(char protocol);
+// NORDA.CTL with its header and a record for each caller (JOHN DOE when
+// none are named) using the protocol.
+std::string SettingsFileFor(char protocol, const std::vector<std::string>& callers = {"JOHN DOE"});

@@ -74,6 +74,40 @@ TEST(DoorCommandLine, MissingPathOrGtPathOnlyShowsItsMessage) {
   }
 }
 
+// A host folder in PATH, GTPATH or COMSPEC that no drive holds is named on
+// standard error with the drive map; the door then goes on as without it.
+TEST(DoorCommandLine, FolderOnNoDriveIsNamedOnStandardError) {
+  SampleHost host = MakeSampleHost();
+  const std::string map = " lies on no mapped drive (drives are mapped by NORDA_DRIVE_C=" + host.Root +
+                          "); the door takes it as empty\n";
+  struct Case {
+    const char* variable;
+    std::string value;
+    std::string said;    // on standard error; "" nothing
+    const char* screen;  // the door's own word about it; "" none
+  } cases[] = {
+      {"PATH", "/usr/bin:/bin", "norda: PATH=/usr/bin:/bin" + map,
+       "DOS PATH environment variable not set."},
+      {"GTPATH", "/elsewhere/gt", "norda: GTPATH=/elsewhere/gt" + map,
+       "GTPATH environment variable not set."},
+      {"COMSPEC", "/elsewhere/command.com", "norda: COMSPEC=/elsewhere/command.com" + map, ""},
+      {"PATH", host.Env.at("PATH"), "", ""},  // the sample's: host folders beside a mapped one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable + (" " + c.value));
+    DoorRun run = RunDoor(host, LocalJohn, NewUserHelpKeys + "G\r", {{c.variable, c.value}});
+    EXPECT_EQ(run.Result.ExitCode, 0);
+    if (c.said.empty()) {
+      EXPECT_EQ(run.Result.Output.find("mapped drive"), std::string::npos) << run.Result.Output;
+    } else {
+      EXPECT_NE(run.Result.Output.find(c.said), std::string::npos) << run.Result.Output;
+    }
+    if (*c.screen) {
+      EXPECT_NE(run.Screen.find(c.screen), std::string::npos) << run.Screen;
+    }
+  }
+}
+
 TEST(LocalSession, FirstCallCreatesTheFilesAndLeavesCleanly) {
   SampleHost host = MakeSampleHost();
   std::string pidBefore = PidFile(host);

@@ -37,7 +37,9 @@ void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK
 
 ProgramResult RunProgram(const std::string& path, const ProgramRun& run) {
   int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+  // Close-on-exec, so that a program another thread starts meanwhile holds
+  // no end of these (the child's copies on 0, 1 and 2 stay open).
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   std::vector<std::string> argv{path};
   argv.insert(argv.end(), run.Args.begin(), run.Args.end());
   std::vector<std::string> envp;

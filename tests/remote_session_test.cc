@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -106,14 +107,35 @@ TEST(RemoteSession, TheCallerSeesTheScreensAndAHangUpEndsTheDoor) {
   EXPECT_GT(compared, 5);
 }
 
+namespace {
+
+// Whether the line's output speed reads B0 (a pty's hang-up) within seconds.
+bool SpeedFallsToZero(int lineFd, int seconds) {
+  for (int i = 0;; ++i) {
+    termios mode{};
+    if (tcgetattr(lineFd, &mode) == 0 && cfgetospeed(&mode) == B0) return true;
+    if (i >= seconds * 20) return false;
+    usleep(50000);
+  }
+}
+
+}  // namespace
+
+// The host keeps a descriptor of the door's side open, as a BBS that owns
+// the line does: closing the door's own descriptor alone would tell it nothing.
 TEST(RemoteSession, GoodbyeHangsUpAfterTheFarewell) {
   SampleHost host = MakeSampleHost(RemoteCaller);
   Line door = StartDoorOnLine(host);
   ASSERT_GT(door.Door, 0);
+  int held = open(ptsname(door.Caller), O_RDWR | O_NOCTTY);
+  ASSERT_GE(held, 0);
   ASSERT_TRUE(ReadUntil(door, MenuPrompt)) << door.Received;
+  EXPECT_FALSE(SpeedFallsToZero(held, 0));
   Type(door, "g\r");
-  EXPECT_TRUE(ReadUntilHungUp(door));  // the door dropped DTR: the pty closed
-  EXPECT_NE(door.Received.find("  Thanks for calling ..."), std::string::npos) << door.Received;
+  ASSERT_TRUE(ReadUntil(door, "  Thanks for calling ...")) << door.Received;
+  EXPECT_TRUE(SpeedFallsToZero(held, 20));
+  close(held);
+  EXPECT_TRUE(ReadUntilHungUp(door));  // and the door's own descriptor is closed
   EXPECT_EQ(FinishDoor(door), 0);
   EXPECT_NE(LogOf(host).find("G)oodbye"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 // The environment as the door reads it (folder variables in DOS form) and
 // the DOS path search over a ";" list of folders.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -16,11 +17,34 @@ std::string DosFormOf(const std::string& entry) {
   return entry;
 }
 
+// The variables that map drives, for a message about a folder on none.
+std::string DriveMapText() {
+  std::string map;
+  for (int drive = 0; drive < DosDriveCount; ++drive) {
+    const std::string& folder = DosState().DriveFolder[drive];
+    if (folder.empty()) continue;
+    map += std::string(map.empty() ? "" : ", ") + "NORDA_DRIVE_" + static_cast<char>('A' + drive) + "=" + folder;
+  }
+  return map.empty() ? "no NORDA_DRIVE_A .. NORDA_DRIVE_Z is set" : "drives are mapped by " + map;
+}
+
+// A host folder of the environment that no drive holds reads as empty; the
+// sysop learns why on standard error, before the door goes on without it.
+void SayNotOnADrive(const std::string& variable, const std::string& value) {
+  std::string text = "norda: " + variable + "=" + value + " lies on no mapped drive (" + DriveMapText() +
+                     "); the door takes it as empty\n";
+  ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+  (void)written;
+}
+
 // A DOS path list is ";" separated ("C:\BIN;D:\GT" holds colons); a value
-// that starts with "/" is a host list and may also use ":".
+// that starts with "/" is a host list and may also use ":". Host folders that
+// no drive holds are left out (a host PATH keeps the host's own folders for
+// the outside programs); only when that leaves nothing is it said.
 std::string DosPathList(const std::string& value) {
   std::string separators = !value.empty() && value[0] == '/' ? ";:" : ";";
   std::string result;
+  bool unplaced = false;
   std::string entry;
   for (char c : value + ";") {
     if (separators.find(c) == std::string::npos) {
@@ -29,9 +53,17 @@ std::string DosPathList(const std::string& value) {
     }
     std::string dosEntry = DosFormOf(entry);
     if (!dosEntry.empty()) result += (result.empty() ? "" : ";") + dosEntry;
+    unplaced |= dosEntry.empty() && !entry.empty();
     entry.clear();
   }
+  if (result.empty() && unplaced) SayNotOnADrive("PATH", value);
   return result;
+}
+
+std::string DosFolderVariable(const std::string& name, const std::string& value) {
+  std::string dosForm = DosFormOf(value);
+  if (dosForm.empty() && !value.empty()) SayNotOnADrive(name, value);
+  return dosForm;
 }
 
 bool IsHostFile(const std::string& dosPath) {
@@ -47,7 +79,7 @@ std::string DosGetEnv(const std::string& name) {
   const char* raw = getenv(name.c_str());
   std::string value = raw == nullptr ? "" : raw;
   if (name == "PATH") return DosPathList(value);
-  if (name == "GTPATH" || name == "COMSPEC") return DosFormOf(value);
+  if (name == "GTPATH" || name == "COMSPEC") return DosFolderVariable(name, value);
   return value;
 }
 

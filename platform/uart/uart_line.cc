@@ -105,9 +105,20 @@ void DrainTty(UartLine& line, UartChip& chip) {
   }
 }
 
+// A pty has no modem lines: its output speed set to B0 is the hang-up that a
+// host holding the other end (or another descriptor of this side) can see.
+void SignalPtyHangUp(int fd) {
+  termios mode{};
+  if (tcgetattr(fd, &mode) != 0) return;
+  cfsetospeed(&mode, B0);
+  tcsetattr(fd, TCSANOW, &mode);
+}
+
 // Dropping DTR hangs up: a pty or a socket is closed down for the peer.
 void HangUp(UartLine& line, UartChip& chip) {
   LineFlushWait(line, chip);
+  bool ptyLine = line.Kind == LineKind::Pty || (line.Kind == LineKind::Descriptor && !line.IsSocket);
+  if (HasDescriptor(line) && ptyLine && isatty(line.Fd)) SignalPtyHangUp(line.Fd);
   if (HasDescriptor(line) && line.Kind == LineKind::Descriptor) {
     if (shutdown(line.Fd, SHUT_RDWR) != 0) line.OwnsFd = true;  // not a socket: close it
   }

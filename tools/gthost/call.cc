@@ -121,15 +121,28 @@ int OpenNull(int flags) {
   return fd;
 }
 
-// Moves bytes between this terminal and the pty master until the door ends.
-int JoinPty(int master, pid_t door, bool hangupAtEof) {
+// A pty has no modem lines: the door hangs up by setting the line's output
+// speed to B0, which shows on the side this process holds open.
+bool DoorHungUp(int slave) {
+  termios mode{};
+  return tcgetattr(slave, &mode) == 0 && cfgetospeed(&mode) == B0;
+}
+
+// Moves bytes between this terminal and the pty master until the door ends
+// or hangs up the line.
+int JoinPty(int master, int slave, pid_t door, bool hangupAtEof) {
   RawTerminal term;
   term.Enter();
   bool inputOpen = true;
   int status = 0;
+  bool ended = false;
   char buf[4096];
   for (;;) {
-    if (waitpid(door, &status, WNOHANG) == door) break;
+    if (DoorHungUp(slave)) break;
+    if (waitpid(door, &status, WNOHANG) == door) {
+      ended = true;
+      break;
+    }
     pollfd fds[2] = {{master, POLLIN, 0}, {0, static_cast<short>(inputOpen ? POLLIN : 0), 0}};
     if (poll(fds, inputOpen ? 2 : 1, 20) < 0 && errno != EINTR) break;
     if (master >= 0 && (fds[0].revents & POLLIN)) {
@@ -157,6 +170,11 @@ int JoinPty(int master, pid_t door, bool hangupAtEof) {
     close(master);
   }
   term.Leave();
+  if (!ended) {
+    std::fprintf(stderr, "gthost: the door hung up\n");
+    while (waitpid(door, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
   return ExitCodeOf(status);
 }
 
@@ -181,7 +199,7 @@ int CallOnPty(const std::string& root, const std::string& gtPath, unsigned com, 
   const pid_t pid = StartDoor(door, args, ChildEnvironment(root, gtPath, com, slavePath), in, out);
   close(in);
   close(out);
-  const int code = JoinPty(master, pid, o.hangupAtEof);
+  const int code = JoinPty(master, slave, pid, o.hangupAtEof);
   close(slave);
   return code;
 }

@@ -568,6 +568,35 @@ TEST(Call, PtyLineJoinsThisSideAndEndsWithTheDoorsCode) {
   EXPECT_EQ(Slurp(HostPath(root, "C:\\GT\\GTUSER.BBS")), "1 JOHN DOE ZZ 38400,14400 ANSI 1 60 90 9:05\r\n");
 }
 
+// The door drops DTR on its pty (output speed B0) and goes on working: the
+// call ends there, and what the door writes afterwards reaches nobody.
+TEST(Call, PtyCallEndsWhenTheDoorHangsUp) {
+  const std::string root = NewTempFolder();
+  MakeOptions o;
+  o.boards.bigBoardMessages = 20;
+  MakeSample(root, o);
+  const std::string door = JoinPath(root, "hangupdoor.sh");
+  const std::string script =
+      "#!/bin/bash\n"
+      "exec 6>\"$NORDA_COM1\" 2>/dev/null\n"
+      "printf 'BYE\\r\\n' >&6\n"
+      "sleep 0.2\n"
+      "stty -F \"$NORDA_COM1\" 0\n"
+      "sleep 1\n"
+      "printf 'LATE\\r\\n' >&6\n"
+      "exit 3\n";
+  WriteBytes(door, Bytes(script.begin(), script.end()));
+  chmod(door.c_str(), 0755);
+  const std::string out = JoinPath(root, "line.out"), err = JoinPath(root, "line.err");
+  const std::string cmd = "sleep 5 | timeout 20 " + GthostProgram() + " call " + root + " --door " + door + " > " +
+                          out + " 2> " + err;
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(Slurp(out), "BYE\r\n");
+  EXPECT_EQ(Slurp(err), "gthost: the door hung up\n");
+}
+
 // gthost call --tcp 0 with `args`, in the background, its standard error in
 // root/call.err; `port` is where it listens (0 when it never said).
 struct TcpCall {
