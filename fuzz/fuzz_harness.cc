@@ -10,16 +10,11 @@
 #include <sstream>
 
 #include "fuzz/fuzz_target.h"
+#include "door/fatal_end.h"
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/video/video.h"
-#include "session/door_config.h"
 #include "session/door_session.h"
-#include "session/leave.h"
-#include "session/log.h"
-#include "store/user_record.h"
-#include "store/user_settings.h"
-#include "terminal/terminal.h"
 
 namespace fs = std::filesystem;
 
@@ -103,15 +98,9 @@ void CloseFilesOpenedSince(const std::set<int>& before) {
 }
 
 void ResetDoor() {
-  ResetActivityLog();
-  ResetLeaveState();
   DosResetMachine();
   ResetSessionRecords();
-  ResetTerminalState();
-  ClearConferenceTable();
-  Config = DoorConfig{};
-  Settings = UserSettings{};
-  User = UserRecord{};
+  InstallDoorFatalHandler();
   KeyboardUseTestInput();
   KeyboardEndInput();
   Host.GtPath = Host.LogDir = Host.HomeDir = Host.DisplayDir = Host.LineDir = "C:\\GT";

@@ -2,6 +2,7 @@
 // caller's membership and last-read number, loaded and written back.
 #include "common/name_hash.h"
 #include "fuzz/fuzz_target.h"
+#include "msgbase/board_limits.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "store/user_msg.h"
@@ -16,7 +17,8 @@ const FuzzTarget Target = {
       Session.NameHash = NameHash(Session.UserKey);
     },
     .Read = [] {
-      LoadConferenceState();
+      ReadBoardLimits(0);
+      LoadCallerMembership(0);
       if (Conferences[0].JoinState != NotJoined) SetLastRead(0, Conferences[0].HighMessage);
     },
 };
