@@ -1,5 +1,6 @@
 // The harness of every fuzz target: libFuzzer's entry points over a
 // temporary drive C:, and the seed writer that make_seeds.sh calls.
+#include <dirent.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -83,9 +84,17 @@ void FreshDrive() {
   fs::create_directories(Harness.Drive + "/GT");
 }
 
+// The open descriptors, without the one that reads them.
 std::set<int> OpenDescriptors() {
   std::set<int> open;
-  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) open.insert(std::stoi(entry.path().filename()));
+  DIR* folder = opendir("/proc/self/fd");
+  if (folder == nullptr) return open;
+  while (dirent* entry = readdir(folder)) {
+    if (entry->d_name[0] == '.') continue;
+    int descriptor = atoi(entry->d_name);
+    if (descriptor != dirfd(folder)) open.insert(descriptor);
+  }
+  closedir(folder);
   return open;
 }
 
@@ -152,8 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Harness.Input.assign(reinterpret_cast<const char*>(data), size);
   std::vector<std::string> parts = SplitInput(Harness.Input, Target.Files.size());
   for (size_t k = 0; k < parts.size(); ++k) WriteDriveFile(Target.Files[k], parts[k]);
-  ResetDoor();
   std::set<int> openBefore = OpenDescriptors();
+  ResetDoor();
   try {
     if (Target.Prepare) Target.Prepare();
     Target.Read();
