@@ -138,11 +138,6 @@ const SampleHost& BaseHost() {
     WriteHostFile(SamplePath(made, "GT/FILES/UPLOADS") + "/NORDATST.PTR", pointers);
     return made;
   }();
-  // Removed when the test program ends.
-  static struct Remover {
-    std::string Root;
-    ~Remover() { fs::remove_all(Root); }
-  } remover{host.Root};
   return host;
 }
 

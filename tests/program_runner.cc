@@ -106,6 +106,12 @@ std::vector<std::string>& MadeFolders() {
 }
 pid_t FolderOwner = 0;  // a forked child that ends with exit() removes nothing
 
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 void RemoveMadeFolders() {
   if (getpid() != FolderOwner) return;
   const ::testing::UnitTest* tests = ::testing::UnitTest::GetInstance();
@@ -164,16 +170,6 @@ SampleHost MakeSampleHost(const std::vector<std::string>& options) {
   host.Env["HOME"] = host.Root;
   return host;
 }
-
-namespace {
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-}  // namespace
 
 SampleHost CopyOfHost(const SampleHost& base, const std::string& tag) {
   SampleHost copy;
