@@ -16,6 +16,7 @@
 
 #include "platform/dos/dos.h"
 #include "tests/program_runner.h"
+#include "tests/reply_packet.h"
 
 namespace fs = std::filesystem;
 
@@ -30,12 +31,14 @@ struct FaultSession {
   std::vector<std::string> Args;
   std::string Keys;
   const char* Packet;  // where a delivered packet lies below the root; nullptr when none is sent
+  bool Posts = false;  // posts a reply: each board is whole, as before or as after
 };
 
 const FaultSession Sessions[] = {
     {"Prepack", {"-", "C:", "XXD-JOHN", "DOE", "C:\\OUT"}, "", "OUT/NORDATST.QWK"},
     {"LocalDownload", LocalJohn, "D\rG\r", "GT/QWKOUT/NORDATST.QWK"},
     {"ResetUpload", LocalJohn, "R\rU\rG\r", nullptr},
+    {"PrepackUpload", {"-", "C:", "XXU-JOHN", "DOE", "C:\\IN"}, "", nullptr, true},
 };
 constexpr int Shards = 6;
 // Taken in turn as n goes on, so that a stride prime to their count meets
@@ -104,6 +107,37 @@ std::string FileFault(const std::string& path, const Snapshot& before, const Sna
   return was ? "changed" : "created";
 }
 
+// A board's files: its MESSAGE.CTL and its texts, by the board's folder.
+std::string BoardOf(const std::string& path) {
+  fs::path file = path;
+  if (file.filename() == "MESSAGE.CTL") return file.parent_path().string();
+  if (file.parent_path().filename() == "GTMSGS") return file.parent_path().parent_path().string();
+  return "";
+}
+
+// A board that is neither all as before nor all as after: a header without
+// its text, or a text without its header.
+std::string HalfPostedBoard(const Snapshot& before, const Snapshot& after, const Snapshot& clean) {
+  std::map<std::string, std::pair<bool, bool>> boards;  // folder -> (all as before, all as after)
+  auto bytesOf = [](const Snapshot& files, const std::string& path) {
+    auto at = files.find(path);
+    return at == files.end() ? std::string("(none)") : at->second;
+  };
+  std::set<std::string> paths;
+  for (const Snapshot* files : std::initializer_list<const Snapshot*>{&before, &after, &clean})
+    for (const auto& entry : *files) paths.insert(entry.first);
+  for (const std::string& path : paths) {
+    std::string board = BoardOf(path);
+    if (board.empty()) continue;
+    auto& [asBefore, asClean] = boards.try_emplace(board, true, true).first->second;
+    asBefore = asBefore && bytesOf(after, path) == bytesOf(before, path);
+    asClean = asClean && bytesOf(after, path) == bytesOf(clean, path);
+  }
+  for (const auto& [board, state] : boards)
+    if (!state.first && !state.second) return board;
+  return "";
+}
+
 bool PointersMoved(const Snapshot& before, const Snapshot& after) {
   for (const auto& [path, bytes] : before) {
     if (FileName(path) != "USER_MSG.CTL") continue;
@@ -120,7 +154,8 @@ std::string PacketMessages(const std::string& packet) {
 }
 
 // The sample host after JOHN DOE's first call, with a pointer file waiting
-// in the local upload folder; made once per test program. JOHN DOE's
+// in the local upload folder and a reply packet of one message in C:\IN;
+// made once per test program. JOHN DOE's
 // prompts count down from one second, so that the hang-up after a download
 // comes at once.
 const SampleHost& BaseHost() {
@@ -136,6 +171,9 @@ const SampleHost& BaseHost() {
     std::string pointers;
     for (int n = 0; n < 510; ++n) pointers += std::string("\x02\x00\x00\x00", 4);
     WriteHostFile(SamplePath(made, "GT/FILES/UPLOADS") + "/NORDATST.PTR", pointers);
+    ReplyMessage reply;
+    reply.Text = QwkText({"A reply that is posted whole or not at all."});
+    PlaceReplyPacket(made, ReplyMessageFile("NORDATST", {reply}));
     return made;
   }();
   return host;
@@ -160,6 +198,11 @@ const CleanRun& CleanRunOf(int session) {
     clean.Operations = static_cast<uint32_t>(std::stoul(count[1]));
   EXPECT_GT(clean.Operations, 0u) << run.Result.Output << run.Screen;
   clean.After = TakeSnapshot(host.Root);
+  EXPECT_EQ(run.Screen.find("fatal error"), std::string::npos) << run.Screen;
+  if (s.Posts) {
+    Snapshot before = TakeSnapshot(BaseHost().Root);
+    EXPECT_NE(before["GT/MSG/MAIN/MESSAGE.CTL"], clean.After["GT/MSG/MAIN/MESSAGE.CTL"]) << "nothing posted";
+  }
   if (s.Packet) clean.Messages = PacketMessages(host.Root + "/" + s.Packet);
   fs::remove_all(host.Root);
   return runs[session] = clean;
@@ -190,6 +233,9 @@ void RunWithFault(int session, uint32_t n, const Snapshot& before) {
   for (const std::string& path : paths) {
     std::string fault = FileFault(path, before, after, clean.After);
     EXPECT_EQ(fault, "") << path;
+  }
+  if (s.Posts) {
+    EXPECT_EQ(HalfPostedBoard(before, after, clean.After), "");
   }
   if (s.Packet && PointersMoved(before, after)) {
     EXPECT_TRUE(clean.Messages == PacketMessages(host.Root + "/" + s.Packet)) << "pointers moved, packet not whole";
