@@ -6,6 +6,7 @@
 //                   the low 16 bits its last-read message number
 #include "menus/reset.h"
 
+#include <array>
 #include <cstdint>
 
 #include "common/le_fields.h"
@@ -47,9 +48,9 @@ char AskChoice() {
   }
 }
 
-// Receives the pointer file and opens it; false (with the caller told)
-// when it did not arrive whole.
-bool OpenUploadedPointers(DosFile& pointers) {
+// Receives the pointer file; false (with the caller told) when it did not
+// arrive whole.
+bool PointersUploaded() {
   std::string name = Config.BbsId + ".PTR";
   ReceivedFile received = ReceiveFile(".PTR");
   // A short file would restore some conferences and not others, so it
@@ -60,9 +61,6 @@ bool OpenUploadedPointers(DosFile& pointers) {
     Print(Ansi.Bold + Ansi.Red + name + " file not uploaded successfully." + Ansi.LineEnd);
     return false;
   }
-  NoteFileName(DosFullPath(name));
-  DosOpenRecords(pointers, name, PointerRecordSize);
-  CheckIo();
   return true;
 }
 
@@ -81,6 +79,21 @@ std::string ConferenceRow(int n, const ConferenceEntry& entry) {
 
 }  // namespace
 
+void ReadPointerFile(std::array<uint16_t, ConferenceCount>& numbers) {
+  std::string name = Config.BbsId + ".PTR";
+  DosFile pointers;
+  NoteFileName(DosFullPath(name));
+  DosOpenRecords(pointers, name, PointerRecordSize);
+  CheckIo();
+  for (uint16_t& number : numbers) {
+    uint8_t record[PointerRecordSize] = {};
+    DosReadRecord(pointers, record);
+    CheckIo();
+    number = static_cast<uint16_t>(GetU32(record, 0));
+  }
+  DosClose(pointers);
+}
+
 void ResetPointers() {
   LogLine("R)eset");
   SetNodeStatus("RESET MENU");
@@ -89,9 +102,10 @@ void ResetPointers() {
   if (choice == 'Q') return;
   uint16_t displace = choice == 'N' ? static_cast<uint16_t>(TextToInt(Input.Answer)) : 0;
 
-  DosFile pointers;
+  std::array<uint16_t, ConferenceCount> uploaded{};
   if (choice == 'U') {
-    if (!OpenUploadedPointers(pointers)) return;
+    if (!PointersUploaded()) return;
+    ReadPointerFile(uploaded);
   } else {
     Print(Ansi.LineEnd);
   }
@@ -101,21 +115,15 @@ void ResetPointers() {
   for (int n = 0; n < ConferenceCount; ++n) {
     ConferenceEntry& entry = Conferences[n];
     entry.PendingLastRead = entry.LastRead;
-    uint8_t record[PointerRecordSize] = {};
-    if (choice == 'U') {
-      DosReadRecord(pointers, record);
-      CheckIo();
-    }
     if (entry.JoinState == NotJoined) continue;
     switch (choice) {
-      case 'U': entry.PendingLastRead = static_cast<uint16_t>(GetU32(record, 0)); break;
+      case 'U': entry.PendingLastRead = uploaded[n]; break;
       case 'L': entry.PendingLastRead = entry.BaseNumber; break;
       case 'H': entry.PendingLastRead = entry.HighMessage; break;
       default: entry.PendingLastRead = DisplacedPointer(entry, displace); break;
     }
     Print(ConferenceRow(n, entry));
   }
-  if (choice == 'U') DosClose(pointers);
 
   Print(Ansi.LineEnd + Ansi.Reset + "Saving last read pointers ...");
   SaveLastRead();

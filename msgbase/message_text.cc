@@ -28,19 +28,29 @@ namespace {
 bool IsMarkerLine(const std::string& line) { return !line.empty() && line[0] == MarkerLead; }
 
 // Reads the next line of the open file into line; false at its end. A read
-// failure other than the end is fatal, as for every host file.
+// that fails before the end is fatal, as for every host file: taken as the
+// end, it would cut the message short in a packet that moves the pointers.
 bool NextFileLine(TextReader& reader, std::string& line) {
   if (DosTextEof(reader.File)) return false;
-  int result = DosReadLine(reader.File, line);
-  if (result == DosDiskReadError) return false;
+  DosReadLine(reader.File, line);
+  CheckIo();
+  return true;
+}
+
+// Opens a text file; false when it is missing, which the packet tells as a
+// corrupted message. Any other failure is fatal: the text is there, and a
+// packet without it would move the pointers past it.
+bool OpenTextFile(TextReader& reader, const std::string& path) {
+  NoteFileName(DosFullPath(path));
+  int result = DosOpenText(reader.File, path);
+  if (result == DosFileNotFound || result == DosPathNotFound) return false;
   CheckIo();
   return true;
 }
 
 // Opens the .MES file and stands on its first line; false when it is missing.
 bool OpenPackedFile(TextReader& reader, uint16_t fileNumber, const std::string& path) {
-  NoteFileName(DosFullPath(path));
-  if (DosOpenText(reader.File, path) != DosOk) return false;
+  if (!OpenTextFile(reader, path)) return false;
   reader.FileOpen = true;
   reader.OpenFileNumber = fileNumber;
   reader.AtEnd = !NextFileLine(reader, reader.CurrentLine);
@@ -110,8 +120,7 @@ bool OpenText(TextReader& reader, uint16_t m) {
   }
   reader.Marker.clear();
   if (DosIsOpen(reader.File)) DosClose(reader.File);
-  NoteFileName(DosFullPath(reader.TriedPath));
-  if (DosOpenText(reader.File, reader.TriedPath) != DosOk) return false;
+  if (!OpenTextFile(reader, reader.TriedPath)) return false;
   reader.AtEnd = false;
   return true;
 }

@@ -45,7 +45,8 @@ void StartTextScan(TextReader& reader, const std::string& boardFolder, TextMode 
 // Places the reader on the first line of message m's text. False when the
 // text is not there (file missing, marker missing); TriedPath and Marker
 // then name what was looked for, and a packed file is rewound so that the
-// next search starts from its top.
+// next search starts from its top. A file that is there but cannot be
+// opened or read is fatal.
 bool OpenText(TextReader& reader, uint16_t m);
 
 // The next line of the text (255 characters at most); false at the end of

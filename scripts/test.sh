@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine, builds everything and runs every test.
+# Sets up a fresh machine, builds everything and runs every test, then
+# fuzzes every reader of outside input briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)"
+# Every fuzz target for a short while; scripts/fuzz.sh SECONDS runs longer.
+scripts/fuzz.sh 15

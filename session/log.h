@@ -32,7 +32,8 @@ void ResetActivityLog();
 void SetNodeStatus(const std::string& status);
 
 // Start-up: reads the node's PID record, keeps a copy, marks it as running
-// the door. LeaveDoor: writes the saved copy back.
+// the door. LeaveDoor: writes the saved copy back, trying again after a
+// failure.
 void MarkNodeRunningDoor();
 void RestoreNodeRecord();
 

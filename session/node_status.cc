@@ -66,6 +66,19 @@ void WriteNodeRecord(DosFile& file, const PidRecord& record) {
   if (DosSeekRecord(file, Session.Node) == DosOk) DosWriteRecord(file, record.data());
 }
 
+// The BBS reads the node's record to see whether the node is free, so its
+// restoring is tried again after a failure (a network's passing trouble).
+constexpr int RestoreAttempts = 3;
+
+bool TryRestoreNodeRecord() {
+  DosFile file;
+  NoteFileName(PidFileName());
+  if (DosOpenRecords(file, PidFileName(), PidRecordSize) != DosOk) return false;
+  bool written = DosSeekRecord(file, Session.Node) == DosOk && DosWriteRecord(file, NodeRecord.Saved.data()) == DosOk;
+  DosClose(file);
+  return written;
+}
+
 }  // namespace
 
 void MarkNodeRunningDoor() {
@@ -114,9 +127,7 @@ void SetNodeCallerBytes(const std::array<uint8_t, 10>& bytes) { NodeRecord.Calle
 
 void RestoreNodeRecord() {
   if (!Session.MultiLine || !NodeRecord.HaveSaved) return;
-  DosFile file;
-  NoteFileName(PidFileName());
-  if (DosOpenRecords(file, PidFileName(), PidRecordSize) != DosOk) return;
-  WriteNodeRecord(file, NodeRecord.Saved);
-  DosClose(file);
+  for (int attempt = 0; attempt < RestoreAttempts; ++attempt) {
+    if (TryRestoreNodeRecord()) return;
+  }
 }

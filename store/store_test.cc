@@ -144,3 +144,19 @@ TEST_F(FindUserTest, SlotPastTheEndOfUserCtlNamesUserCtl) {
   std::string log = ExpectDoorEnds([] { FindUser(); });
   EXPECT_NE(log.find("fatal error: i/o [100] file [C:\\GT\\USER.CTL]"), std::string::npos) << log;
 }
+
+using SettingsFileTest = DoorFolderTest;
+
+// Only a search that finds no NORDA.CTL may create it: one that fails
+// must not empty the other callers' settings.
+TEST_F(SettingsFileTest, FailedSearchIsFatalAndKeepsTheFile) {
+  std::string file(2 * SettingsRecordSize, '\0');
+  EncodeSettings(DefaultSettings(SettingsRevision), reinterpret_cast<uint8_t*>(file.data()));
+  EncodeSettings(DefaultSettings("MARY ROE"), reinterpret_cast<uint8_t*>(file.data()) + SettingsRecordSize);
+  WriteFile("GT/NORDA.CTL", file);
+  Session.UserKey = "JOHN DOE";
+  DosFailFileOperation(1, DosAccessDenied);
+  std::string log = ExpectDoorEnds([] { LoadSettings(); });
+  EXPECT_NE(log.find("fatal error: i/o [5] file [C:\\GT\\NORDA.CTL]"), std::string::npos) << log;
+  EXPECT_EQ(ReadFile("GT/NORDA.CTL"), file);
+}

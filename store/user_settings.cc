@@ -55,9 +55,16 @@ void CreateSettingsFile() {
   DosClose(file);
 }
 
+// False only when the search finds no NORDA.CTL. A search that fails
+// otherwise is fatal: creating the file then would empty every caller's
+// settings.
 bool SettingsFileExists() {
   DosSearch search;
-  return DosFindFirst(SettingsFileName(), DosAttrArchive | DosAttrReadOnly, search) == DosOk;
+  NoteFileName(SettingsFileName());
+  int result = DosFindFirst(SettingsFileName(), DosAttrArchive | DosAttrReadOnly, search);
+  if (result == DosNoMoreFiles || result == DosFileNotFound) return false;
+  CheckIo();
+  return true;
 }
 
 }  // namespace

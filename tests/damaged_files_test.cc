@@ -327,17 +327,6 @@ bool MayBeCreated(const fs::path& path) {
   return MayChange(path) || name == "USER_MSG.IDX" || name == "USER_MSG.CTL";
 }
 
-using Snapshot = std::map<std::string, std::string>;  // path below the root -> bytes
-
-Snapshot TakeSnapshot(const std::string& root) {
-  Snapshot files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_symlink() || !entry.is_regular_file()) continue;
-    files[fs::relative(entry.path(), root).string()] = ReadHostFile(entry.path().string());
-  }
-  return files;
-}
-
 size_t LogoffLines(const std::string& root) {
   size_t count = 0;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
@@ -347,12 +336,6 @@ size_t LogoffLines(const std::string& root) {
       ++count;
   }
   return count;
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 // The sample after one good call, so NORDA.CTL and every board's user
@@ -365,14 +348,6 @@ const SampleHost& CalledSample() {
     return made;
   }();
   return host;
-}
-
-SampleHost CopyOf(const SampleHost& base) {
-  SampleHost copy;
-  copy.Root = MakeTempFolder("damaged");
-  fs::copy(base.Root, copy.Root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-  for (const auto& [name, value] : base.Env) copy.Env[name] = ReplaceAll(value, base.Root, copy.Root);
-  return copy;
 }
 
 void ExpectFilesKept(const Snapshot& before, const Snapshot& after, bool failed, const std::string& damaged) {
@@ -391,7 +366,7 @@ void ExpectFilesKept(const Snapshot& before, const Snapshot& after, bool failed,
 }
 
 void RunDamage(const DamageCase& damage) {
-  SampleHost host = CopyOf(CalledSample());
+  SampleHost host = CopyOfHost(CalledSample(), "damaged");
   std::string path = SamplePath(host, damage.File);
   std::string relative = fs::relative(path, host.Root).string();
   WriteHostFile(path, damage.Apply(ReadHostFile(path)));

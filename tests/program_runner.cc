@@ -106,6 +106,12 @@ std::vector<std::string>& MadeFolders() {
 }
 pid_t FolderOwner = 0;  // a forked child that ends with exit() removes nothing
 
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 void RemoveMadeFolders() {
   if (getpid() != FolderOwner) return;
   const ::testing::UnitTest* tests = ::testing::UnitTest::GetInstance();
@@ -163,6 +169,23 @@ SampleHost MakeSampleHost(const std::vector<std::string>& options) {
   }
   host.Env["HOME"] = host.Root;
   return host;
+}
+
+SampleHost CopyOfHost(const SampleHost& base, const std::string& tag) {
+  SampleHost copy;
+  copy.Root = MakeTempFolder(tag);
+  fs::copy(base.Root, copy.Root, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+  for (const auto& [name, value] : base.Env) copy.Env[name] = ReplaceAll(value, base.Root, copy.Root);
+  return copy;
+}
+
+Snapshot TakeSnapshot(const std::string& root) {
+  Snapshot files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_symlink() || !entry.is_regular_file()) continue;
+    files[fs::relative(entry.path(), root).string()] = ReadHostFile(entry.path().string());
+  }
+  return files;
 }
 
 DoorRun RunDoor(const SampleHost& host, const std::vector<std::string>& args, const std::string& keys,

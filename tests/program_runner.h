@@ -41,6 +41,13 @@ struct SampleHost {
 };
 SampleHost MakeSampleHost(const std::vector<std::string>& options = {});
 
+// A copy of a sample host in a fresh folder, its environment pointing there.
+SampleHost CopyOfHost(const SampleHost& base, const std::string& tag);
+
+// Every regular file below a folder: its path below the folder -> its bytes.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot TakeSnapshot(const std::string& root);
+
 // Runs the door on a sample host with the given parameters and keys; the
 // local screen is dumped to Root/screen.txt and returned in Screen.
 struct DoorRun {

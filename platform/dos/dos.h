@@ -250,7 +250,10 @@ void DosSetTestFreeSpace(int64_t bytes);
 // before the host is touched; once only, 0 cancels. Counted: opening,
 // creating, reading, writing, seeking, sizes, positions, truncating,
 // closing, deleting, renaming, attributes, time stamps, find first/next,
-// making, removing and changing folders.
+// making, removing and changing folders, record locks. The environment
+// variable NORDA_FAIL_OPERATION=n[,error] sets the same for a whole run
+// (error 5 when none is given); the program's end then tells on standard
+// error which operation failed, or how many there were when none did.
 void DosFailFileOperation(uint32_t n, int error);
 // File operations done since the program started.
 uint32_t DosFileOperationCount();

@@ -26,6 +26,8 @@ struct DosMachineState {
   uint32_t OperationCount = 0;               // file operations done
   uint32_t FailAtOperation = 0;              // operation number that fails; 0 = none
   int FailError = 0;                         // the error it fails with
+  bool FailFromEnvironment = false;          // set by NORDA_FAIL_OPERATION: told at program end
+  uint32_t FailedOperation = 0;              // the operation that failed; 0 while none has
   uint16_t ShareRetries = 3;                 // sharing retry count (440Bh), DOS's default
   uint16_t SharePauseCount = 1;              // pauses between two retries
   std::vector<void (*)()> ExitHandlers;      // oldest first; kept by DosResetMachine

@@ -1,18 +1,56 @@
 // The machine as a whole: its one state record, the result of the last
 // operation, the exit-handler chain and program end, free space, and the
 // settings tests use (fault injection, reset).
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
 
 uint8_t DosFileMode = DosModeReadWrite;
 
+namespace {
+
+// NORDA_FAIL_OPERATION=n[,error] makes the n-th file operation of the run
+// fail with the DOS error (5 when none is given), so that whole runs can be
+// tried with a fault at each of their steps. The variable is taken out of
+// the environment, so that the outside programs the door runs count their
+// own operations without it.
+void LoadFaultSetting(DosMachineState& state) {
+  const char* setting = getenv("NORDA_FAIL_OPERATION");
+  if (setting == nullptr) return;
+  std::string text = setting;
+  unsetenv("NORDA_FAIL_OPERATION");
+  size_t comma = text.find(',');
+  state.FailAtOperation = static_cast<uint32_t>(strtoul(text.substr(0, comma).c_str(), nullptr, 10));
+  state.FailError = comma == std::string::npos ? DosAccessDenied : atoi(text.c_str() + comma + 1);
+  state.FailFromEnvironment = true;
+}
+
+// The outcome of NORDA_FAIL_OPERATION, on standard error, for the test
+// that walks n over every operation of a run.
+void TellFaultOutcome(const DosMachineState& state) {
+  if (!state.FailFromEnvironment) return;
+  if (state.FailedOperation != 0) {
+    fprintf(stderr, "NORDA_FAIL_OPERATION: operation %u of %u failed with error %d\n", state.FailedOperation,
+            state.OperationCount, state.FailError);
+  } else {
+    fprintf(stderr, "NORDA_FAIL_OPERATION: not reached in %u operations\n", state.OperationCount);
+  }
+}
+
+}  // namespace
+
 DosMachineState& DosState() {
   static DosMachineState state;
-  if (!state.Loaded) DosLoadMachine(state);
+  if (!state.Loaded) {
+    DosLoadMachine(state);
+    LoadFaultSetting(state);
+  }
   return state;
 }
 
@@ -28,6 +66,7 @@ int DosBeginOperation() {
   ++state.OperationCount;
   if (state.FailAtOperation == 0 || state.FailAtOperation != state.OperationCount) return DosOk;
   state.FailAtOperation = 0;
+  state.FailedOperation = state.OperationCount;
   return state.FailError;
 }
 
@@ -70,6 +109,7 @@ void DosEndProgram(int exitCode) {
     }
   }
   state.EndingProgram = false;
+  TellFaultOutcome(state);
   throw DosProgramEnd{exitCode};
 }
 
