@@ -104,4 +104,5 @@ TEST(NewCallers, EightDoorsAtOnceEachGetARecordOfTheirOwn) {
     }
     EXPECT_EQ(records.count(""), 0u) << "a record of zeros";
   }
+  if (!::testing::Test::HasFailure()) fs::remove_all(host.Root);
 }

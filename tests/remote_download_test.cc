@@ -148,4 +148,5 @@ TEST(RemoteDownload, EscapeDuringALongScanAbortsAtOnce) {
   ASSERT_TRUE(ReadUntil(line, MenuPrompt, mark));
   Type(line, "q\r");
   EXPECT_EQ(FinishDoor(line), 0);
+  if (!::testing::Test::HasFailure()) fs::remove_all(host.Root);  // 35 MB of boards
 }
