@@ -97,14 +97,20 @@ bool IsNonEmptyFile(const std::string& path) {
 int PackCurrentFolder(ArchiveKind kind, const std::string& dosArchive) {
   std::string archive = HostPathOf(dosArchive);
   if (archive.empty()) return ArchiverFailed;
+  // An archive of the same name stays until the new one replaces it whole,
+  // and is no member of it.
   struct stat existing{};
-  if (lstat(archive.c_str(), &existing) == 0) {
-    if (S_ISDIR(existing.st_mode) || unlink(archive.c_str()) != 0) {
-      fprintf(stderr, "Cannot replace %s\n", dosArchive.c_str());
-      return ArchiverFailed;
-    }
+  bool replacing = lstat(archive.c_str(), &existing) == 0;
+  if (replacing && S_ISDIR(existing.st_mode)) {
+    fprintf(stderr, "Cannot replace %s\n", dosArchive.c_str());
+    return ArchiverFailed;
   }
   std::vector<std::string> files = DosVisibleFiles(".");
+  std::erase_if(files, [&](const std::string& name) {
+    struct stat info{};
+    return replacing && lstat(name.c_str(), &info) == 0 && info.st_dev == existing.st_dev &&
+           info.st_ino == existing.st_ino;
+  });
   if (files.empty()) {
     fprintf(stderr, "Nothing to do!\n");
     return ArchiverFailed;

@@ -2,8 +2,12 @@
 #include "dosbin/dos_copy.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "dosbin/staging.h"
 #include "dosbin/standin_log.h"
@@ -23,6 +27,28 @@ bool CopyBytes(int from, int to) {
       done += put;
     }
   }
+}
+
+// The copy goes to a temporary name beside the target (not a DOS name, so
+// the door never sees it) and replaces the target only once it is whole: a
+// full disk or a failed write leaves the earlier file as it was.
+bool CopyWhole(const std::string& from, const std::string& to) {
+  // A file-size limit makes a write fail rather than end the copy half-way.
+  signal(SIGXFSZ, SIG_IGN);
+  struct stat target{};
+  if (stat(to.c_str(), &target) == 0 && !(target.st_mode & S_IWUSR)) return false;  // read-only
+  std::string temporary = HostFolderOf(to) + "/.norda-XXXXXX";
+  int out = mkostemp(temporary.data(), O_CLOEXEC);
+  if (out < 0) return false;
+  mode_t mask = umask(0);
+  umask(mask);
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  bool good = in >= 0 && fchmod(out, 0666 & ~mask) == 0 && CopyBytes(in, out);
+  if (in >= 0) close(in);
+  if (close(out) != 0) good = false;
+  if (good) good = rename(temporary.c_str(), to.c_str()) == 0;
+  if (!good) unlink(temporary.c_str());
+  return good;
 }
 
 }  // namespace
@@ -52,12 +78,7 @@ int DosCopy(const std::string& source, const std::string& destination) {
     Say("        0 file(s) copied");
     return 1;
   }
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  bool good = in >= 0 && out >= 0 && CopyBytes(in, out);
-  if (in >= 0) close(in);
-  if (out >= 0 && close(out) != 0) good = false;
-  if (!good) {
+  if (!CopyWhole(from, to)) {
     Say("Unable to create destination - " + destination);
     Say("        0 file(s) copied");
     return 1;

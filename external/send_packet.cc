@@ -274,8 +274,10 @@ SendEnd SendPacket() {
   RunTransfer(packetName);
 
   if (ChildRun.LastExitStatus != 0) {
-    Print(Ansi.Bold + Ansi.Red + "Child Process Exits with Errorlevel " + IntToText(ChildRun.LastExitStatus) +
-          Ansi.Reset + Ansi.LineEnd);
+    // Logged as well: a prepack run's failed copy has no one watching the screen.
+    std::string failure = "Child Process Exits with Errorlevel " + IntToText(ChildRun.LastExitStatus);
+    Print(Ansi.Bold + Ansi.Red + failure + Ansi.Reset + Ansi.LineEnd);
+    LogLine(failure);
     Downloads.LastSendSucceeded = false;
     return SendEnd::NotSent;
   }

@@ -1,4 +1,4 @@
-// The new-record lock of a shared host file.
+// The new-record lock of a shared host file, and taking a record under it.
 #include "session/shared_records.h"
 
 #include "session/fatal.h"
@@ -13,4 +13,16 @@ void UnlockNewRecords(DosFile& file) {
   NoteFileName(file.Name);
   DosUnlockRange(file, NewRecordLockOffset, 1);
   CheckIo();
+}
+
+uint32_t TakeNewRecord(DosFile& file, uint8_t* record, const RecordChooser& choose) {
+  LockNewRecords(file);
+  uint32_t recordNo = choose(file, record);
+  NoteFileName(file.Name);
+  DosSeekRecord(file, recordNo);
+  CheckIo();
+  DosWriteRecord(file, record);
+  CheckIo();
+  UnlockNewRecords(file);
+  return recordNo;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/dos/dos.h"
 
@@ -18,3 +19,19 @@ constexpr uint32_t NewRecordLockOffset = 0x7FFFFFFF;
 void LockNewRecords(DosFile& file);
 // Gives it back; closing the file gives it back too.
 void UnlockNewRecords(DosFile& file);
+
+// Picks, with the lock held, the record a door takes and fills it in (a
+// record's whole size): returns the number of a record it found or may
+// reuse, or the record count for a new record at the end. It reads the file
+// as it is now, since another door may have added records since it was
+// opened, and may end the door (after closing the file, which gives the
+// lock back).
+using RecordChooser = std::function<uint32_t(DosFile& file, uint8_t* record)>;
+
+// The one way a door takes a record of a shared record file: under the
+// file's new-record lock, choose picks the record and fills it, it is
+// written there, and the lock is given back; so two doors never take the
+// same one. Returns the record's number. Every failure ends the door
+// through CheckIo; a lock another door keeps past the sharing retry is
+// "i/o [33] file [name]".
+uint32_t TakeNewRecord(DosFile& file, uint8_t* record, const RecordChooser& choose);

@@ -9,6 +9,7 @@
 #include "platform/dos/dos.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
+#include "session/shared_records.h"
 
 UserSettings Settings;
 
@@ -46,15 +47,6 @@ void WriteSettingsRecord(DosFile& file, uint32_t recordNo, const UserSettings& s
   CheckIo();
 }
 
-void CreateSettingsFile() {
-  DosFile file;
-  NoteFileName(SettingsFileName());
-  DosCreateRecords(file, SettingsFileName(), SettingsRecordSize);
-  CheckIo();
-  WriteSettingsRecord(file, 0, DefaultSettings(SettingsRevision));
-  DosClose(file);
-}
-
 // False only when the search finds no NORDA.CTL. A search that fails
 // otherwise is fatal: creating the file then would empty every caller's
 // settings.
@@ -65,6 +57,44 @@ bool SettingsFileExists() {
   if (result == DosNoMoreFiles || result == DosFileNotFound) return false;
   CheckIo();
   return true;
+}
+
+// Opens NORDA.CTL, making it when it is missing. Of doors making it at once
+// only one creates it; its header is written under the new-record lock.
+void OpenSettingsFile(DosFile& file) {
+  if (SettingsFileExists() ||
+      DosCreateNewRecords(file, SettingsFileName(), SettingsRecordSize) == DosFileExists) {
+    DosOpenRecords(file, SettingsFileName(), SettingsRecordSize);
+  }
+  CheckIo();
+}
+
+// With the new-record lock held: the header (written now into a file that
+// was only just made, here or by another door), then the caller's record, or
+// a free one, or a new one at the end.
+uint32_t ChooseSettingsRecord(DosFile& file, UserSettings& record) {
+  uint32_t size = 0;
+  DosFileSize(file.Name, size);
+  CheckIo();
+  if (size == 0) WriteSettingsRecord(file, 0, DefaultSettings(SettingsRevision));  // just made
+  ReadSettingsRecord(file, 0, record);
+  if (record.UserKey != SettingsRevision) {
+    DosClose(file);
+    FatalError("norda.ctl found [" + record.UserKey + "] expected [" + SettingsRevision + "]");
+  }
+  uint32_t count = 0;
+  DosRecordCount(file, count);
+  CheckIo();
+  uint32_t found = 0, lastFree = 0;
+  for (uint32_t recordNo = 1; recordNo < count && found == 0; ++recordNo) {
+    ReadSettingsRecord(file, recordNo, record);
+    if (record.UserKey == Session.UserKey) found = recordNo;
+    else if (record.Online == 0 && record.KbDownloaded == 0) lastFree = recordNo;
+  }
+  if (found != 0) return found;
+  Session.IsNewUser = true;
+  record = DefaultSettings(Session.UserKey);
+  return lastFree != 0 ? lastFree : count;
 }
 
 }  // namespace
@@ -164,38 +194,21 @@ void SetScanFlag(UserSettings& settings, int conference, ScanFlag flag) {
 }
 
 void LoadSettings() {
-  if (!SettingsFileExists()) CreateSettingsFile();
   DosFile file;
-  NoteFileName(SettingsFileName());
-  DosOpenRecords(file, SettingsFileName(), SettingsRecordSize);
-  CheckIo();
-  UserSettings record;
-  ReadSettingsRecord(file, 0, record);
-  if (record.UserKey != SettingsRevision) {
-    DosClose(file);
-    FatalError("norda.ctl found [" + record.UserKey + "] expected [" + SettingsRevision + "]");
-  }
-  uint32_t count = 0;
-  DosRecordCount(file, count);
-  CheckIo();
-  uint32_t found = 0, lastFree = 0;
-  for (uint32_t recordNo = 1; recordNo < count && found == 0; ++recordNo) {
-    ReadSettingsRecord(file, recordNo, record);
-    if (record.UserKey == Session.UserKey) found = recordNo;
-    else if (record.Online == 0 && record.KbDownloaded == 0) lastFree = recordNo;
-  }
-  if (found == 0) {
-    Session.IsNewUser = true;
-    found = lastFree != 0 ? lastFree : count;
-    record = DefaultSettings(Session.UserKey);
-  }
+  OpenSettingsFile(file);
+  uint8_t bytes[SettingsRecordSize];
+  uint32_t found = TakeNewRecord(file, bytes, [](DosFile& shared, uint8_t* into) {
+    UserSettings record;
+    uint32_t recordNo = ChooseSettingsRecord(shared, record);
+    record.Online = 1;
+    ++record.CallCount;
+    record.LastSpeed = static_cast<uint16_t>(std::min<uint32_t>(Session.ConnectSpeed, 65535));
+    record.LastCall = NowLastCall();
+    Settings = record;
+    EncodeSettings(Settings, into);
+    return recordNo;
+  });
   Session.SettingsRecordNo = static_cast<uint16_t>(found);
-  record.Online = 1;
-  ++record.CallCount;
-  record.LastSpeed = static_cast<uint16_t>(std::min<uint32_t>(Session.ConnectSpeed, 65535));
-  record.LastCall = NowLastCall();
-  Settings = record;
-  WriteSettingsRecord(file, found, Settings);
   DosClose(file);
 }
 

@@ -229,7 +229,8 @@ std::vector<DamageCase> DamageTable() {
        "i/o [3] file [C:\\GT\\MSG\\NOWHERE\\MESSAGE.CTL]"},
 
       // NORDA.CTL, 220-byte records: the header and JOHN DOE's record.
-      {"GT/LINES/NORDA.CTL", "empty", CutTo(0), "i/o [100] file [C:\\GT\\LINES\\NORDA.CTL]"},
+      // Empty is how another door that has only just made it leaves it.
+      {"GT/LINES/NORDA.CTL", "empty", CutTo(0), "", CallerRecordIsRecordOne},
       {"GT/LINES/NORDA.CTL", "header cut", CutTo(100), "i/o [100] file [C:\\GT\\LINES\\NORDA.CTL]"},
       {"GT/LINES/NORDA.CTL", "half: the header only", Half(), ""},
       {"GT/LINES/NORDA.CTL", "last byte cut", LastByteCut(), "", CallerRecordIsRecordOne},

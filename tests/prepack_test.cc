@@ -26,13 +26,17 @@ std::string SettingsFileFor(char compression) {
 }
 
 // Every USER_MSG.CTL of the sample's boards, to see the pointers move.
-std::string AllLastReadFiles(const SampleHost& host) {
+std::vector<std::string> LastReadFileNames(const SampleHost& host) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(host.Root + "/GT/MSG"))
     if (entry.path().filename() == "USER_MSG.CTL") names.push_back(entry.path().string());
   std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string AllLastReadFiles(const SampleHost& host) {
   std::string all;
-  for (const std::string& name : names) all += ReadHostFile(name);
+  for (const std::string& name : LastReadFileNames(host)) all += ReadHostFile(name);
   return all;
 }
 
@@ -79,4 +83,45 @@ TEST(PrepackDownload, LeavesARealArchiveInTheFolderForEachFormat) {
     EXPECT_NE(AllLastReadFiles(host), pointersBefore);  // committed after the copy
     EXPECT_FALSE(fs::exists(SamplePath(host, "NORDA1.WRK")));
   }
+}
+
+// The packet folder's disk is full for the next packet: the copy fails
+// part-way, the earlier packet stays whole, the log and the screen say so
+// and the pointers do not move.
+TEST(PrepackDownload, ACopyThatFailsPartWayLeavesTheEarlierPacketAndThePointers) {
+  SampleHost host = MakeSampleHost();
+  WriteHostFile(SamplePath(host, "GT/LINES") + "/NORDA.CTL", SettingsFileFor('Z'));
+  fs::create_directories(host.Root + "/OUT");
+  std::vector<std::pair<std::string, std::string>> pointers;
+  for (const std::string& name : LastReadFileNames(host)) pointers.emplace_back(name, ReadHostFile(name));
+  const std::vector<std::string> prepack = {"-", "C:", "XXD-JOHN", "DOE", "C:\\OUT"};
+  DoorRun first = RunDoor(host, prepack);
+  std::string packet = host.Root + "/OUT/NORDATST.QWK";
+  ASSERT_TRUE(HostFileExists(packet)) << first.Screen;
+  std::string earlier = ReadHostFile(packet);
+  ASSERT_GT(earlier.size(), 2048u);
+
+  // The same messages are new again, and the copy may write 2 KB only.
+  for (const auto& [name, bytes] : pointers) WriteHostFile(name, bytes);
+  std::string command = host.Root + "/BIN/COMMAND.COM";
+  std::string realCommand = fs::read_symlink(command).string();
+  fs::remove(command);
+  WriteHostFile(command, "#!/bin/sh\nexec prlimit --fsize=2048 " + realCommand + " \"$@\"\n");
+  fs::permissions(command, fs::perms::owner_all);
+  std::string logBefore = ReadHostFile(SamplePath(host, "GT/LOGS/NORDA1.LOG"));
+
+  DoorRun second = RunDoor(host, prepack);
+  EXPECT_EQ(second.Result.ExitCode, 0) << second.Screen;
+  EXPECT_NE(second.Screen.find("Child Process Exits with Errorlevel 1"), std::string::npos) << second.Screen;
+  std::string log = ReadHostFile(SamplePath(host, "GT/LOGS/NORDA1.LOG")).substr(logBefore.size());
+  EXPECT_NE(log.find("Child Process Exits with Errorlevel 1"), std::string::npos) << log;
+  EXPECT_TRUE(ReadHostFile(packet) == earlier);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(host.Root + "/OUT")) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"NORDATST.QWK"});
+  ProgramRun test;
+  test.Env = {{"PATH", "/usr/bin:/bin"}, {"LANG", "C"}};
+  test.Args = {"-t", packet};
+  EXPECT_EQ(RunProgram("/usr/bin/unzip", test).ExitCode, 0);
+  for (const auto& [name, bytes] : pointers) EXPECT_TRUE(ReadHostFile(name) == bytes) << name;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "store/user_settings.h"
 #include "tests/caller_line.h"
 #include "tests/program_runner.h"
 
@@ -106,4 +107,46 @@ TEST(RemoteDownload, CallerWhoAbortsChangesNothing) {
   EXPECT_EQ(FinishDoor(line), 0);
   EXPECT_EQ(ReadHostFile(SamplePath(host, "GT/LOGS/NORDA1.LOG")).find("transmit "),
             std::string::npos);
+}
+
+// ESC from the caller while a board of 60,000 new messages is being
+// scanned: the line is looked at while the door works, so the build ends
+// there and then, before the board's row of the progress table.
+TEST(RemoteDownload, EscapeDuringALongScanAbortsAtOnce) {
+  std::vector<std::string> options = RemoteCaller;
+  options.insert(options.end(), {"--big", "60000", "--text", "mes"});
+  SampleHost host = MakeSampleHost(options);
+  ProgramRun member;
+  member.Args = {"member", host.Root, "JOHN DOE", "BIG", "--lastread", "0"};
+  member.Env = {{"PATH", "/usr/bin:/bin"}};
+  ASSERT_EQ(RunProgram(BuiltProgram("gthost"), member).ExitCode, 0);
+  std::string settings = SettingsFileFor('Z');
+  UserSettings john;
+  DecodeSettings(reinterpret_cast<const uint8_t*>(settings.data()) + SettingsRecordSize, john);
+  john.MaxPerConference = john.MaxPerPacket = john.MaxPacketKb = 65535;
+  EncodeSettings(john, reinterpret_cast<uint8_t*>(settings.data()) + SettingsRecordSize);
+  WriteHostFile(SamplePath(host, "GT/LINES") + "/NORDA.CTL", settings);
+  std::string config = ReadHostFile(SamplePath(host, "GT/NORDA.CNF"));
+  for (const char* key : {"\nMA=", "\nMP="}) {  // per 2400 bps: 60,000 at 14400
+    size_t at = config.find(key) + 4;
+    config.replace(at, config.find(' ', at) - at, "10000");
+  }
+  WriteHostFile(SamplePath(host, "GT/NORDA.CNF"), config);
+
+  Line line = StartDoorOnLine(host);
+  ASSERT_GT(line.Door, 0);
+  ASSERT_TRUE(ReadUntil(line, MenuPrompt)) << line.Received;
+  size_t mark = line.Received.size();
+  Type(line, "d\r");
+  ASSERT_TRUE(ReadUntil(line, "Num Net/Conference", mark)) << line.Received.substr(mark);
+  Type(line, "\x1b");
+  ASSERT_TRUE(ReadUntil(line, "Download procedure aborted by user.", mark, 20))
+      << line.Received.substr(mark);
+  std::string scan = line.Received.substr(mark);
+  EXPECT_EQ(scan.find("BIG"), std::string::npos) << "the board's scan ran to its end\n" << scan;
+  EXPECT_EQ(scan.find(ReadyText), std::string::npos) << scan;
+  ASSERT_TRUE(ReadUntil(line, MenuPrompt, mark));
+  Type(line, "q\r");
+  EXPECT_EQ(FinishDoor(line), 0);
+  if (!::testing::Test::HasFailure()) fs::remove_all(host.Root);  // 35 MB of boards
 }

@@ -26,6 +26,7 @@ constexpr int DosCannotRemoveCurrentDir = 16;
 constexpr int DosNotSameDevice = 17;
 constexpr int DosNoMoreFiles = 18;
 constexpr int DosLockViolation = 33;  // a byte range another process holds locked
+constexpr int DosFileExists = 80;     // create-new of a name that is there
 constexpr int DosGeneralFailure = 31;   // a host error with no closer DOS meaning
 constexpr int DosDiskReadError = 100;   // read past the end, or a short record
 constexpr int DosDiskWriteError = 101;  // disk full
@@ -99,6 +100,9 @@ extern uint8_t DosFileMode;
 // Record files of RecordSize-byte records.
 int DosOpenRecords(DosFile& file, const std::string& path, uint32_t recordSize);
 int DosCreateRecords(DosFile& file, const std::string& path, uint32_t recordSize);
+// Creates a file that must not exist yet (DOS function 5Bh): 80 when it does,
+// so that of two programs creating one file at once only one gets it.
+int DosCreateNewRecords(DosFile& file, const std::string& path, uint32_t recordSize);
 int DosSeekRecord(DosFile& file, uint32_t recordNo);
 // Reads one whole record; a short or missing record is error 100.
 int DosReadRecord(DosFile& file, uint8_t* record);

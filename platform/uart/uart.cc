@@ -30,6 +30,7 @@ struct UartMachine {
   UartLine Lines[UartCount];
   bool LineReady[UartCount] = {};  // the line side has been set up
   bool IrqLine[UartCount] = {};    // each chip's interrupt output as last seen
+  int64_t LastServiceMs = 0;       // when the lines were last looked at
   std::vector<PortDevice> Devices;
 };
 
@@ -84,6 +85,7 @@ void AfterAccess(int chip) {
 
 void ServiceAfterPoll() {
   UartMachine& m = Machine();
+  m.LastServiceMs = LineClockMs();
   for (int i = 0; i < UartCount; ++i) {
     if (m.LineReady[i]) LineService(m.Lines[i], m.Chips[i]);
   }
@@ -194,6 +196,17 @@ void UartWaitStep() {
   if (!WaitIdle(StepMs) || LinesHadEvents()) return;
   std::this_thread::sleep_until(end);
   WaitIdle(0);
+}
+
+void UartServiceNow() {
+  UartMachine& m = Machine();
+  if (LineClockMs() - m.LastServiceMs < LineFlushAgeMs) return;
+  for (int i = 0; i < UartCount; ++i) {
+    if (m.LineReady[i] && m.Lines[i].Fd >= 0) {
+      WaitIdle(0);
+      return;
+    }
+  }
 }
 
 void UartFlushLines() {

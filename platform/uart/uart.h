@@ -22,6 +22,14 @@ void AttachPortDevice(uint16_t first, uint16_t last, uint8_t (*in)(uint16_t),
 // as interrupts.
 void UartWaitStep();
 
+// The hardware's turn without waiting, for a door that looks for a key or
+// for carrier while it works: what the lines brought is taken in, what was
+// collected goes out, the modem lines are read again and the interrupts are
+// raised, as the real chips would have done by now. A look at the lines
+// costs a poll(), so it is taken at most every LineFlushAgeMs (and not at
+// all without a host line).
+void UartServiceNow();
+
 // Writes what the UARTs collected for their lines, waiting up to a second
 // for a slow line (the driver's close does this through the 8259 mask).
 void UartFlushLines();

@@ -21,12 +21,6 @@ namespace {
 constexpr size_t ReadChunkBytes = 4096;
 constexpr int FlushWaitMs = 1000;  // a closing line's last bytes get this long to leave
 
-int64_t NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
 bool HasDescriptor(const UartLine& line) {
   return line.Fd >= 0 && !line.HungUp &&
          (line.Kind == LineKind::SerialTty || line.Kind == LineKind::Pty ||
@@ -98,8 +92,8 @@ void DrainTty(UartLine& line, UartChip& chip) {
   int queued = 0;
   if (!HasDescriptor(line) || ioctl(line.Fd, TIOCOUTQ, &queued) != 0) return;
   uint32_t speed = ChipSpeed(chip) == 0 ? 9600 : ChipSpeed(chip);
-  int64_t until = NowMs() + int64_t(queued) * 10 * 1000 / speed + FlushWaitMs;
-  while (queued > 0 && NowMs() < until) {
+  int64_t until = LineClockMs() + int64_t(queued) * 10 * 1000 / speed + FlushWaitMs;
+  while (queued > 0 && LineClockMs() < until) {
     poll(nullptr, 0, 10);
     if (ioctl(line.Fd, TIOCOUTQ, &queued) != 0) return;
   }
@@ -193,6 +187,12 @@ void OpenFromEnvironment(UartLine& line, int port) {
 
 }  // namespace
 
+int64_t LineClockMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 void LineOpen(UartLine& line, UartChip& chip, int port) {
   line = UartLine();
   OpenFromEnvironment(line, port);
@@ -249,16 +249,16 @@ void LineFlush(UartLine& line, UartChip& chip) {
   out.erase(out.begin(), out.begin() + long(sent));
   bool wasBlocked = line.Blocked;
   line.Blocked = !out.empty();
-  if (!out.empty() && sent > 0) line.FirstCollectedMs = NowMs();
+  if (!out.empty() && sent > 0) line.FirstCollectedMs = LineClockMs();
   if (wasBlocked != line.Blocked) FollowModemInputs(line, chip);
   ChipSetTxRoom(chip, out.size() < LineChunkBytes);
   UpdateWatch(line, chip);
 }
 
 void LineFlushWait(UartLine& line, UartChip& chip) {
-  int64_t until = NowMs() + FlushWaitMs;
+  int64_t until = LineClockMs() + FlushWaitMs;
   LineFlush(line, chip);
-  while (HasDescriptor(line) && !chip.Outgoing.empty() && NowMs() < until) {
+  while (HasDescriptor(line) && !chip.Outgoing.empty() && LineClockMs() < until) {
     pollfd entry{line.Fd, POLLOUT, 0};
     poll(&entry, 1, 50);
     LineFlush(line, chip);
@@ -272,12 +272,12 @@ void LineAfterTransmit(UartLine& line, UartChip& chip) {
     return;
   }
   if (out.size() == 1) {
-    line.FirstCollectedMs = NowMs();
+    line.FirstCollectedMs = LineClockMs();
     ChipSetTxRoom(chip, true);
     UpdateWatch(line, chip);
     return;
   }
-  if (out.size() >= LineChunkBytes || NowMs() - line.FirstCollectedMs >= LineFlushAgeMs) {
+  if (out.size() >= LineChunkBytes || LineClockMs() - line.FirstCollectedMs >= LineFlushAgeMs) {
     LineFlush(line, chip);
   } else {
     ChipSetTxRoom(chip, true);

@@ -38,6 +38,9 @@ constexpr size_t LineChunkBytes = 16384;
 // Collected bytes older than this go out at the next transmitted byte.
 constexpr int64_t LineFlushAgeMs = 5;
 
+// The coarse monotonic clock the lines keep their times by, in milliseconds.
+int64_t LineClockMs();
+
 // Sets the line up from NORDA_COM<port> (port 1..4); the chip is present
 // unless the variable is unset or the line cannot be opened.
 void LineOpen(UartLine& line, UartChip& chip, int port);

@@ -22,6 +22,10 @@ void ClosePort(uint8_t port, bool drop);
 // True when the byte was queued or sent; false after the 1000 ms time-out.
 bool SendByte(uint8_t port, uint8_t byte);
 
+// ReceiveByte, CarrierPresent and TxCount look without waiting; the line
+// gets its turn first (UartServiceNow), so a door busy with work still sees
+// what the caller sent, whether the carrier is there and what has left.
+
 // True and the byte when one was waiting.
 bool ReceiveByte(uint8_t port, uint8_t& byte);
 

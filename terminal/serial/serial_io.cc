@@ -111,6 +111,7 @@ bool ReceiveByte(uint8_t portNumber, uint8_t& byte) {
   PortState* found = OpenPortState(portNumber);
   if (found == nullptr) return false;
   PortState& port = *found;
+  UartServiceNow();  // the receive interrupts that would have come by now
   bool got = port.RxHead != port.RxTail;
   if (got) {
     byte = port.RxBuffer[port.RxTail];
@@ -127,6 +128,7 @@ bool ReceiveByte(uint8_t portNumber, uint8_t& byte) {
 
 bool CarrierPresent(uint8_t portNumber) {
   if (portNumber < 1 || portNumber > SerialPortCount) return false;
+  UartServiceNow();  // the modem lines as they are now
   return PortIn(Serial.Ports[portNumber].Base + 6) & 0x80;
 }
 
@@ -142,6 +144,7 @@ uint16_t RxCount(uint8_t portNumber) {
 uint16_t TxCount(uint8_t portNumber) {
   PortState* port = OpenPortState(portNumber);
   if (port == nullptr) return 0;
+  UartServiceNow();  // the transmit interrupts that would have come by now
   DisableInterrupts();
   uint16_t count = RingCount(port->TxHead, port->TxTail, port->TxSize);
   EnableInterrupts();
