@@ -146,7 +146,7 @@ double ProcessCpuSeconds(pid_t pid) {
   return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-// The build folder: this program lives in <build>/terminal/serial.
+// The build folder: this program lives in <build>/terminal.
 std::string BuildFolder() {
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -177,20 +177,30 @@ std::vector<std::string> MakeSampleHost(const std::string& build, const std::str
   return env;
 }
 
+// Whether the door ended within the time given.
+bool AwaitDoorEnd(pid_t pid, double seconds) {
+  double giveUp = WallSeconds() + seconds;
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (WallSeconds() >= giveUp) return false;
+    usleep(10000);
+  }
+  return true;
+}
+
 // The whole door on a pty, left at its main menu; the caller then hangs up.
 void IdleDoorCost(int seconds) {
   std::string build = BuildFolder();
   char folder[] = "/tmp/serial-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return;
   std::vector<std::string> env = MakeSampleHost(build, folder);
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (env.empty() || master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     printf("door idle at the main menu: no sample host or pty\n");
     return;
   }
   env.push_back(std::string("NORDA_COM1=") + ptsname(master));
   int keys[2];
-  if (pipe(keys) != 0) return;
+  if (pipe2(keys, O_CLOEXEC) != 0) return;
   std::string door = build + "/norda";
   pid_t pid = fork();
   if (pid == 0) {
@@ -227,7 +237,11 @@ void IdleDoorCost(int seconds) {
            "Door idle at its main menu:", waited, spent, spent * 100.0 / waited);
   }
   close(master);  // the caller hangs up; the door ends on the lost carrier
-  waitpid(pid, nullptr, 0);
+  if (!AwaitDoorEnd(pid, 20)) {
+    printf("door idle at the main menu: the door never saw the hang-up; ended it\n");
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
   close(keys[1]);
   std::string cleanup = std::string("rm -rf ") + folder;
   if (system(cleanup.c_str()) != 0) perror("rm");
@@ -259,7 +273,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   setvbuf(stdout, nullptr, _IOLBF, 0);
   Caller caller;
-  caller.Master = posix_openpt(O_RDWR | O_NOCTTY);
+  caller.Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (caller.Master < 0 || grantpt(caller.Master) != 0 || unlockpt(caller.Master) != 0) {
     perror("pty");
     return 1;
