@@ -35,7 +35,6 @@ int OpenCounter(const std::string& tracepoint) {
   attr.size = sizeof attr;
   attr.config = static_cast<unsigned long long>(id);
   attr.disabled = 1;
-  attr.sample_period = 1;
   return static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, PERF_FLAG_FD_CLOEXEC));
 }
 
