@@ -170,13 +170,17 @@ int DosSplitPath(const std::string& dosPath, DosPathParts& parts) {
   return DosOk;
 }
 
-std::string DosFullPath(const std::string& dosPath) {
-  DosPathParts parts;
-  if (DosSplitPath(dosPath, parts) != DosOk) return DosUpper(dosPath);
+std::string DosFullName(const DosPathParts& parts) {
   std::string full = std::string(1, static_cast<char>('A' + parts.Drive)) + ":";
   for (const std::string& name : parts.Names) full += "\\" + name;
   if (parts.Names.empty()) full += "\\";
   return DosUpper(full);
+}
+
+std::string DosFullPath(const std::string& dosPath) {
+  DosPathParts parts;
+  if (DosSplitPath(dosPath, parts) != DosOk) return DosUpper(dosPath);
+  return DosFullName(parts);
 }
 
 std::string HostToDosPath(const std::string& hostPath) {

@@ -65,7 +65,7 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
   ForgetHandle(file);
   file.Handle = fd;
   file.Writable = writing;
-  file.Name = DosFullPath(path);
+  file.Name = host.DosName;
   return DosSetResult(DosOk);
 }
 

@@ -132,6 +132,7 @@ bool HasBadCharacter(const std::string& name) {
 int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall) {
   path = DosHostPath{};
   path.Drive = parts.Drive;
+  path.DosName = DosFullName(parts);
   size_t count = parts.Names.empty() ? 0 : parts.Names.size() - 1;
   std::string key = FolderKey(parts.Drive, parts.Names, count);
   DosFolderMatch folders;
