@@ -4,9 +4,11 @@
 #include "door/startup.h"
 #include "external/exec_swap.h"
 #include "platform/dos/dos.h"
+#include "platform/uart/uart.h"
 
 int main(int argc, char** argv) {
   try {
+    DosCloseInheritedHandles(UartHandedLines());
     CommandLine.Parameters.assign(argv + 1, argv + argc);
     StartDoor();
     StartSwapping();

@@ -1,15 +1,13 @@
 // The whole download path on a generated host, timed step by step: the
-// packet build, the archiver, the local copy. Prints the figures; not a test.
-//
-//   download_bench [MESSAGES] [Z|A|L]
+// start-up, the packet build, the archiver, the local copy, with the door's
+// own system calls per message, beside `zip -9` of the packet's members
+// alone in the same run. Prints the figures; not a test.
 //
 // Runs a prepack download ("- C: XXD-JOHN DOE C:\OUT") in this process on a
 // host made by gthost with one board of MESSAGES generated messages.
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +25,7 @@
 #include "menus/download.h"
 #include "qwk/download.h"
 #include "store/user_settings.h"
+#include "tools/bench/bench_figures.h"
 
 namespace fs = std::filesystem;
 
@@ -70,15 +69,26 @@ void WriteSettings(const std::string& root, char compression) {
   std::ofstream(root + "/GT/LINES/NORDA.CTL", std::ios::binary) << file;
 }
 
-double Since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Seconds of `zip -9` alone on the packet's members, as the PKZIP stand-in
+// runs it; -1 when the packet cannot be unpacked.
+double ZipAlone(const std::string& root, const std::string& packet) {
+  std::string members = root + "/REFERENCE";
+  fs::create_directories(members);
+  if (TimeCommand("unzip -qq -o '" + packet + "'", members) < 0 || fs::is_empty(members)) return -1;
+  return TimeCommand("zip -q -9 -o -j -D -X ../REFERENCE.ZIP -- *", members);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int messages = argc > 1 ? atoi(argv[1]) : 20000;
-  char compression = argc > 2 ? argv[2][0] : 'Z';
+  const char* usage = "download_bench [MESSAGES [Z|A|L]]   (defaults 20000 and Z)";
+  std::vector<std::string> args = BenchArguments(argc, argv, usage);
+  int messages = static_cast<int>(CountArgument(args, 0, 20000, 1, usage));
+  char compression = args.size() > 1 && args[1].size() == 1 ? args[1][0] : 'Z';
+  if (args.size() > 1 && (args[1].size() != 1 || std::string("ZAL").find(compression) == std::string::npos)) {
+    fprintf(stderr, "bad format '%s'\nusage: %s\n", args[1].c_str(), usage);
+    return 2;
+  }
   char pattern[] = "/tmp/norda_bench_XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   std::string root = pattern;
@@ -96,17 +106,22 @@ int main(int argc, char** argv) {
   CommandLine.Parameters = {"-", "C:", "XXD-JOHN", "DOE", "C:\\OUT"};
 
   double startUp = 0, whole = 0;
+  SyscallCount startCalls, downloadCalls;
   try {
-    auto start = std::chrono::steady_clock::now();
+    StartCounting(startCalls);
+    double start = WallSeconds();
     StartDoor();
     StartSwapping();
-    startUp = Since(start);
-    start = std::chrono::steady_clock::now();
+    startUp = WallSeconds() - start;
+    StopCounting(startCalls);
+    StartCounting(downloadCalls);
+    start = WallSeconds();
     try {
       Download();
     } catch (const DosProgramEnd&) {
     }
-    whole = Since(start);
+    whole = WallSeconds() - start;
+    StopCounting(downloadCalls);
   } catch (const DosProgramEnd& end) {
     fprintf(stderr, "download_bench: the door ended early (exit %d)\n", end.ExitCode);
     return 1;
@@ -117,17 +132,31 @@ int main(int argc, char** argv) {
   double build = whole - compress - copy;
   std::string packet = root + "/OUT/NORDATST.QWK";
   uintmax_t packetBytes = fs::exists(packet) ? fs::file_size(packet) : 0;
-  struct rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
+  uint32_t packed = Build.PacketMessageCount;
+  double zipAlone = compression == 'Z' && packetBytes > 0 ? ZipAlone(root, packet) : -1;
   printf("download path, %d generated messages, format %c\n", messages, compression);
-  printf("  start-up         %8.3f s\n", startUp);
+  printf("  start-up         %8.3f s  (%ld system calls)\n", startUp, startCalls.All);
   printf("  build            %8.3f s  %5.1f %%\n", build, 100 * build / whole);
   printf("  compress         %8.3f s  %5.1f %%\n", compress, 100 * compress / whole);
   printf("  local copy       %8.3f s  %5.1f %%\n", copy, 100 * copy / whole);
   printf("  whole download   %8.3f s\n", whole);
-  printf("  messages packed  %8u\n", Build.PacketMessageCount);
+  printf("  messages packed  %8u\n", packed);
   printf("  packet           %8ju bytes\n", packetBytes);
-  printf("  peak resident    %8ld KB\n", usage.ru_maxrss);
+  printf("  peak resident    %8ld KB\n", PeakKb());
+  if (zipAlone > 0) {
+    printf("  zip -9 alone     %8.3f s  (compress / zip = %.2f)\n", zipAlone, compress / zipAlone);
+    PrintFigure("zip_s", zipAlone);
+  }
+  if (downloadCalls.All >= 0 && packed > 0) {
+    printf("  system calls     %8ld  (%.2f per message, the door's own)\n", downloadCalls.All,
+           double(downloadCalls.All) / packed);
+    PrintFigure("syscalls_per_message", double(downloadCalls.All) / packed);
+    PrintFigure("startup_syscalls", double(startCalls.All));
+  }
+  PrintFigure("messages", packed);
+  PrintFigure("startup_s", startUp);
+  PrintFigure("build_s", build);
+  PrintFigure("compress_s", compress);
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return packetBytes > 0 ? 0 : 1;

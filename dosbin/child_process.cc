@@ -1,11 +1,14 @@
 // Starting, timing and ending the tools' processes.
 #include "dosbin/child_process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,20 +97,34 @@ void KillChildGroup(pid_t pid) {
   }
 }
 
+int ChildEndDescriptor(pid_t pid) {
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));  // close-on-exec by itself
+}
+
 int WaitChild(pid_t pid, double limitSeconds, bool& timedOut) {
   timedOut = false;
   const double deadline = MonotonicSeconds() + limitSeconds;
+  int ended = ChildEndDescriptor(pid);
   int exitCode = 0;
   double pause = 0.001;
   while (!ChildEnded(pid, exitCode)) {
-    if (MonotonicSeconds() >= deadline) {
+    double left = deadline - MonotonicSeconds();
+    if (left <= 0) {
       KillChildGroup(pid);
       timedOut = true;
+      if (ended >= 0) close(ended);
       return -1;
     }
-    SleepSeconds(pause);
-    if (pause < 0.05) pause *= 2;
+    if (ended >= 0) {
+      // Readable the moment the child ends.
+      pollfd entry{ended, POLLIN, 0};
+      poll(&entry, 1, static_cast<int>(std::min(left, 3600.0) * 1000) + 1);
+    } else {  // a kernel without process descriptors
+      SleepSeconds(std::min(pause, left));
+      if (pause < 0.05) pause *= 2;
+    }
   }
+  if (ended >= 0) close(ended);
   // Helpers the tool left behind in its group (a Java launcher's children) go too.
   kill(-pid, SIGKILL);
   return exitCode;

@@ -26,6 +26,10 @@ pid_t StartChild(const ChildLaunch& launch);
 // for a child ended by a signal). Never blocks.
 bool ChildEnded(pid_t pid, int& exitCode);
 
+// A descriptor that becomes readable when the child ends (close-on-exec),
+// to wait on beside others; -1 when the kernel has none.
+int ChildEndDescriptor(pid_t pid);
+
 // Ends the child's whole process group and collects the child.
 void KillChildGroup(pid_t pid);
 

@@ -125,6 +125,7 @@ RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, const RelayWatch&
   RelayState state;
   state.Started = state.LastActivity = MonotonicSeconds();
   bool completeSeen = false;
+  int toolEnd = ChildEndDescriptor(tool);  // wakes the loop when the tool ends
   for (;;) {
     double now = MonotonicSeconds();
     if (!outcome.ToolEnded && ChildEnded(tool, outcome.ToolCode)) {
@@ -152,14 +153,16 @@ RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, const RelayWatch&
       }
     }
 
-    pollfd ends[2] = {};
+    pollfd ends[3] = {};
     ends[0].fd = state.LineOpen ? lineFd : -1;
     ends[0].events = static_cast<short>((state.ToTool.size() < QueueLimit ? POLLIN : 0) |
                                         (state.ToLine.empty() ? 0 : POLLOUT));
     ends[1].fd = state.ToolOpen ? toolFd : -1;
     ends[1].events = static_cast<short>((state.ToLine.size() < QueueLimit ? POLLIN : 0) |
                                         (state.ToTool.empty() ? 0 : POLLOUT));
-    if (poll(ends, 2, PollMilliseconds) < 0 && errno != EINTR) break;
+    ends[2].fd = outcome.ToolEnded ? -1 : toolEnd;
+    ends[2].events = POLLIN;
+    if (poll(ends, 3, PollMilliseconds) < 0 && errno != EINTR) break;
     now = MonotonicSeconds();
     if (ends[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadLine(lineFd, state, watch, now);
     if (state.LineOpen && (ends[0].revents & POLLOUT) && !Flush(lineFd, state.ToLine, state, now)) {
@@ -173,6 +176,7 @@ RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, const RelayWatch&
       state.ToTool.clear();
     }
   }
+  if (toolEnd >= 0) close(toolEnd);
   outcome.LineGone = !state.LineOpen;
   return outcome;
 }

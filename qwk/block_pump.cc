@@ -2,6 +2,7 @@
 #include "qwk/block_pump.h"
 
 #include <algorithm>
+#include <cstring>
 
 void StartBlocks(BlockPump& pump, std::function<void(const uint8_t* block)> emit) {
   pump.Used = 0;
@@ -17,8 +18,7 @@ void PumpBytes(BlockPump& pump, const std::string& bytes) {
       pump.Used = 0;
     }
     size_t take = std::min(QwkBlockSize - pump.Used, bytes.size() - at);
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), take,
-                pump.Block.begin() + static_cast<std::ptrdiff_t>(pump.Used));
+    memcpy(pump.Block.data() + pump.Used, bytes.data() + at, take);
     pump.Used += take;
     at += take;
   }

@@ -1,17 +1,12 @@
 // Packet build figures: generates a host of 20 packed-text boards with
 // 1,000 messages each, builds one packet of all 20,000 messages in process,
-// and prints messages per second, megabytes of MESSAGES.DAT per second and
-// peak resident memory, beside the time `cat` takes to read the boards'
-// files and the time `zip -9` takes to compress the packet, on the same
-// files in the same run. Prints figures only; it checks nothing.
-//
-//   packet_bench [BOARDS [MESSAGES-PER-BOARD]]
+// and prints messages per second, megabytes of MESSAGES.DAT per second,
+// system calls per message, path lookups per file opened and peak resident
+// memory, beside the time `cat` takes to read the boards' files and the time
+// `zip -9` takes to compress the packet, on the same files in the same run.
+// Prints figures only; it checks nothing.
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,30 +20,13 @@
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "store/user_settings.h"
+#include "tools/bench/bench_figures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-// Processor seconds of this process so far, user and system.
-double CpuSeconds(bool system) {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  const timeval& t = system ? usage.ru_stime : usage.ru_utime;
-  return t.tv_sec + t.tv_usec / 1e6;
-}
-
-long PeakKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
+const char* const Usage = "packet_bench [BOARDS [MESSAGES-PER-BOARD]]   (defaults 20 and 1000)";
 
 // One 128-byte MESSAGE.CTL record.
 std::string HeaderRecord(int number, int k) {
@@ -86,29 +64,12 @@ void WriteBoard(const fs::path& folder, int messages, int seed) {
   }
 }
 
-// Runs a program with arguments and waits; returns the seconds it took.
-double TimeProgram(const std::vector<std::string>& args, const std::string& folder) {
-  Clock::time_point start = Clock::now();
-  pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    freopen("/dev/null", "w", stdout);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return Seconds(start);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  int boards = argc > 1 ? atoi(argv[1]) : 20;
-  int perBoard = argc > 2 ? atoi(argv[2]) : 1000;
+  std::vector<std::string> args = BenchArguments(argc, argv, Usage);
+  int boards = static_cast<int>(CountArgument(args, 0, 20, 1, Usage));
+  int perBoard = static_cast<int>(CountArgument(args, 1, 1000, 1, Usage));
   char pattern[] = "/tmp/packet_bench_XXXXXX";
   std::string root = mkdtemp(pattern);
   for (int b = 0; b < boards; ++b) WriteBoard(root + "/MSG/B" + std::to_string(b), perBoard, b * 7);
@@ -143,33 +104,46 @@ int main(int argc, char** argv) {
   }
   long rssBefore = PeakKb();
 
-  double userBefore = CpuSeconds(false);
-  double systemBefore = CpuSeconds(true);
-  Clock::time_point start = Clock::now();
+  double cpuBefore = CpuSeconds(), systemBefore = SystemSeconds();
+  SyscallCount calls;
+  StartCounting(calls);
+  double start = WallSeconds();
   bool built = BuildPacket();
-  double buildSeconds = Seconds(start);
-  double userSeconds = CpuSeconds(false) - userBefore;
-  double systemSeconds = CpuSeconds(true) - systemBefore;
+  double buildSeconds = WallSeconds() - start;
+  StopCounting(calls);
+  double cpuSeconds = CpuSeconds() - cpuBefore, systemSeconds = SystemSeconds() - systemBefore;
   CloseDownloadFiles();
   long rssAfter = PeakKb();
 
   uintmax_t datBytes = fs::file_size(root + "/WORK/MESSAGES.DAT");
-  std::vector<std::string> catArgs = {"sh", "-c", "cat MSG/*/MESSAGE.CTL MSG/*/GTMSGS/* > /dev/null"};
-  double catSeconds = TimeProgram(catArgs, root);
-  std::vector<std::string> zipArgs = {"sh", "-c", "zip -9 -q ../BENCH.QWK *"};
-  double zipSeconds = TimeProgram(zipArgs, root + "/WORK");
+  double catSeconds = TimeCommand("cat MSG/*/MESSAGE.CTL MSG/*/GTMSGS/* > /dev/null", root);
+  double zipSeconds = TimeCommand("zip -9 -q ../BENCH.QWK *", root + "/WORK");
+  uint32_t packed = Build.PacketMessageCount;
 
   printf("packet built:          %s\n", built ? "yes" : "NO");
   printf("boards x messages:     %d x %d\n", boards, perBoard);
-  printf("messages packed:       %u\n", Build.PacketMessageCount);
+  printf("messages packed:       %u\n", packed);
   printf("MESSAGES.DAT:          %.2f MB\n", datBytes / 1e6);
-  printf("build time:            %.3f s (user %.3f s, system %.3f s)\n", buildSeconds, userSeconds,
-         systemSeconds);
-  printf("messages per second:   %.0f\n", Build.PacketMessageCount / buildSeconds);
+  printf("build time:            %.3f s (processor %.3f s, %.3f s of it in the kernel)\n",
+         buildSeconds, cpuSeconds, systemSeconds);
+  printf("messages per second:   %.0f\n", packed / buildSeconds);
   printf("MB per second:         %.2f\n", datBytes / 1e6 / buildSeconds);
   printf("peak resident memory:  %ld KB (%ld KB before the build)\n", rssAfter, rssBefore);
-  printf("cat of the boards:     %.3f s\n", catSeconds);
+  printf("cat of the boards:     %.3f s (build / cat = %.2f)\n", catSeconds, buildSeconds / catSeconds);
   printf("zip -9 of the packet:  %.3f s (build / zip = %.2f)\n", zipSeconds, buildSeconds / zipSeconds);
+  if (calls.All >= 0 && packed > 0 && calls.Opens > 0) {
+    printf("system calls:          %ld, %.2f per message\n", calls.All, double(calls.All) / packed);
+    printf("files opened:          %ld, %.2f stat and open calls each\n", calls.Opens,
+           double(calls.Stats + calls.Opens) / calls.Opens);
+    PrintFigure("syscalls_per_message", double(calls.All) / packed);
+    PrintFigure("lookups_per_open", double(calls.Stats + calls.Opens) / calls.Opens);
+  } else {
+    printf("system calls:          not counted (no tracepoints here)\n");
+  }
+  PrintFigure("messages", packed);
+  PrintFigure("build_s", buildSeconds);
+  PrintFigure("cat_s", catSeconds);
+  PrintFigure("zip_s", zipSeconds);
   fs::remove_all(root);
   return 0;
 }

@@ -1,9 +1,8 @@
 // Figures for the serial line over a pty: the throughput of a large text
-// sent byte by byte through the driver and line by line through Print, the
-// processor time each megabyte costs the door, and the processor time of a
-// door waiting for a key. It prints its figures; it is not a timed test.
-//
-//   serial_bench [megabytes [idle seconds]]   (defaults 64 and 30)
+// sent byte by byte through the driver and line by line through Print,
+// beside plain writes of the same lines into the same pty; the processor
+// time each megabyte costs the door, and the processor time of a door
+// waiting for a key. It prints its figures; it is not a timed test.
 //
 // The idle figure is taken twice: GetKey in this process, and the whole door
 // (build/norda on a sample host from build/gthost) left at its main menu.
@@ -29,6 +28,7 @@
 #include "session/door_session.h"
 #include "terminal/serial/serial.h"
 #include "terminal/terminal.h"
+#include "tools/bench/bench_figures.h"
 
 namespace {
 
@@ -37,19 +37,6 @@ struct Caller {
   pid_t Reader = -1;
   int Done = -1;  // the reader writes one byte here when it has read all
 };
-
-double WallSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return double(now.tv_sec) + now.tv_nsec / 1e9;
-}
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // A reader on the caller's side that takes `expected` bytes and reports.
 void StartReader(Caller& caller, size_t expected) {
@@ -87,11 +74,13 @@ bool AwaitReader(Caller& caller) {
   return ok == 'y';
 }
 
-void Report(const char* what, size_t bytes, double wall, double cpu, bool complete) {
+// Prints the line and gives the megabytes per second.
+double Report(const char* what, size_t bytes, double wall, double cpu, bool complete) {
   double megabytes = double(bytes) / (1024.0 * 1024.0);
   printf("%-34s %7.1f MB in %6.2f s: %7.1f MB/s, %6.1f ms of processor per MB%s\n", what,
          megabytes, wall, megabytes / wall, cpu * 1000.0 / megabytes,
          complete ? "" : "  (BYTES LOST)");
+  return megabytes / wall;
 }
 
 void DriverThroughput(Caller& caller, size_t bytes) {
@@ -101,20 +90,49 @@ void DriverThroughput(Caller& caller, size_t bytes) {
   double wall = WallSeconds(), cpu = CpuSeconds();
   for (size_t sent = 0; sent < bytes; ++sent) SendByte(1, uint8_t(text[sent % text.size()]));
   bool complete = AwaitReader(caller);
-  Report("SendByte to a pty reader:", bytes, WallSeconds() - wall, CpuSeconds() - cpu, complete);
+  PrintFigure("sendbyte_mb_s", Report("SendByte to a pty reader:", bytes, WallSeconds() - wall,
+                                      CpuSeconds() - cpu, complete));
+}
+
+std::string TextLine() {
+  std::string line;
+  for (int i = 0; i < 78; ++i) line += char('!' + i);
+  return line + "\r\n";
 }
 
 void PrintThroughput(Caller& caller, size_t bytes) {
-  std::string line;
-  for (int i = 0; i < 78; ++i) line += char('!' + i);
-  line += "\r\n";
+  std::string line = TextLine();
   size_t lines = bytes / line.size();
   StartReader(caller, lines * line.size());
   double wall = WallSeconds(), cpu = CpuSeconds();
   for (size_t i = 0; i < lines; ++i) Print(line);
   bool complete = AwaitReader(caller);
-  Report("Print (80-byte lines) to a pty:", lines * line.size(), WallSeconds() - wall,
-         CpuSeconds() - cpu, complete);
+  PrintFigure("print_mb_s", Report("Print (80-byte lines) to a pty:", lines * line.size(),
+                                    WallSeconds() - wall, CpuSeconds() - cpu, complete));
+}
+
+// The reference: the same lines written with write() into the pty's other
+// end in runs of 16 KB, as fast as the line takes them.
+void PlainThroughput(Caller& caller, const char* slave, size_t bytes) {
+  int line = open(slave, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (line < 0) return;
+  std::string run;
+  while (run.size() < 16384) run += TextLine();
+  size_t total = bytes / run.size() * run.size();
+  StartReader(caller, total);
+  double wall = WallSeconds(), cpu = CpuSeconds();
+  bool complete = true;
+  for (size_t sent = 0; sent < total && complete; sent += run.size()) {
+    for (size_t at = 0; at < run.size() && complete;) {
+      ssize_t put = write(line, run.data() + at, run.size() - at);
+      complete = put > 0;
+      at += put > 0 ? size_t(put) : 0;
+    }
+  }
+  close(line);
+  complete = AwaitReader(caller) && complete;
+  PrintFigure("plain_mb_s", Report("Plain writes to the pty:", total, WallSeconds() - wall,
+                                    CpuSeconds() - cpu, complete));
 }
 
 // A door at a prompt in GetKey; the caller types a key after the wait.
@@ -131,6 +149,7 @@ void IdleCost(Caller& caller, int seconds) {
   waitpid(typist, nullptr, 0);
   printf("%-34s %7.1f s waited, %.3f s of processor: %.3f%% of one core (key %c)\n",
          "GetKey idle at a prompt:", waited, spent, spent * 100.0 / waited, key);
+  PrintFigure("getkey_idle_percent", spent * 100.0 / waited);
 }
 
 // Processor seconds a process has used, from /proc/PID/stat.
@@ -146,7 +165,7 @@ double ProcessCpuSeconds(pid_t pid) {
   return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
-// The build folder: this program lives in <build>/terminal/serial.
+// The build folder: this program lives in <build>/terminal.
 std::string BuildFolder() {
   char path[4096];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -177,20 +196,30 @@ std::vector<std::string> MakeSampleHost(const std::string& build, const std::str
   return env;
 }
 
+// Whether the door ended within the time given.
+bool AwaitDoorEnd(pid_t pid, double seconds) {
+  double giveUp = WallSeconds() + seconds;
+  while (waitpid(pid, nullptr, WNOHANG) == 0) {
+    if (WallSeconds() >= giveUp) return false;
+    usleep(10000);
+  }
+  return true;
+}
+
 // The whole door on a pty, left at its main menu; the caller then hangs up.
 void IdleDoorCost(int seconds) {
   std::string build = BuildFolder();
   char folder[] = "/tmp/serial-bench-XXXXXX";
   if (mkdtemp(folder) == nullptr) return;
   std::vector<std::string> env = MakeSampleHost(build, folder);
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (env.empty() || master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     printf("door idle at the main menu: no sample host or pty\n");
     return;
   }
   env.push_back(std::string("NORDA_COM1=") + ptsname(master));
   int keys[2];
-  if (pipe(keys) != 0) return;
+  if (pipe2(keys, O_CLOEXEC) != 0) return;
   std::string door = build + "/norda";
   pid_t pid = fork();
   if (pid == 0) {
@@ -225,9 +254,14 @@ void IdleDoorCost(int seconds) {
     double spent = ProcessCpuSeconds(pid) - cpu, waited = WallSeconds() - wall;
     printf("%-34s %7.1f s waited, %.3f s of processor: %.3f%% of one core\n",
            "Door idle at its main menu:", waited, spent, spent * 100.0 / waited);
+    PrintFigure("door_idle_percent", spent * 100.0 / waited);
   }
   close(master);  // the caller hangs up; the door ends on the lost carrier
-  waitpid(pid, nullptr, 0);
+  if (!AwaitDoorEnd(pid, 20)) {
+    printf("door idle at the main menu: the door never saw the hang-up; ended it\n");
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
   close(keys[1]);
   std::string cleanup = std::string("rm -rf ") + folder;
   if (system(cleanup.c_str()) != 0) perror("rm");
@@ -254,12 +288,14 @@ void SetUpDoor(const char* slave) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  size_t megabytes = argc > 1 ? size_t(atoi(argv[1])) : 64;
-  int idleSeconds = argc > 2 ? atoi(argv[2]) : 30;
+  const char* usage = "serial_bench [MEGABYTES [IDLE-SECONDS]]   (defaults 64 and 30; 0 s skips the idle figures)";
+  std::vector<std::string> args = BenchArguments(argc, argv, usage);
+  size_t megabytes = size_t(CountArgument(args, 0, 64, 1, usage));
+  int idleSeconds = int(CountArgument(args, 1, 30, 0, usage));
   signal(SIGPIPE, SIG_IGN);
   setvbuf(stdout, nullptr, _IOLBF, 0);
   Caller caller;
-  caller.Master = posix_openpt(O_RDWR | O_NOCTTY);
+  caller.Master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (caller.Master < 0 || grantpt(caller.Master) != 0 || unlockpt(caller.Master) != 0) {
     perror("pty");
     return 1;
@@ -268,6 +304,7 @@ int main(int argc, char** argv) {
   size_t bytes = megabytes * 1024 * 1024;
   DriverThroughput(caller, bytes);
   PrintThroughput(caller, bytes);
+  PlainThroughput(caller, ptsname(caller.Master), bytes);
   if (idleSeconds > 0) IdleCost(caller, idleSeconds);
   ClosePort(1, true);
   if (idleSeconds > 0) IdleDoorCost(idleSeconds);

@@ -242,6 +242,11 @@ struct DosProgramEnd {
 // goes on with the next handler.
 [[noreturn]] void DosEndProgram(int exitCode);
 
+// At program start: closes every descriptor inherited beyond standard input,
+// output and error, except those kept (a line the host hands over), so that
+// neither the door nor its children hold what the host meant for itself.
+void DosCloseInheritedHandles(const std::vector<int>& kept);
+
 // ---------------------------------------------------------------- for tests
 
 // Fixes the clock at a moment (it then stands still unless advanced).

@@ -1,10 +1,7 @@
 // Drive letters over host folders (NORDA_DRIVE_C=/srv/bbs), the start-up
-// drive and folder, and DOS paths turned into host paths and back.
-#include <dirent.h>
-#include <sys/stat.h>
+// drive and folder, DOS paths taken apart, and host paths in DOS form.
 #include <unistd.h>
 
-#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -92,32 +89,6 @@ int DriveHolding(const DosMachineState& state, const std::string& hostPath,
   return best;
 }
 
-bool IsFolder(const std::string& hostPath) {
-  struct stat info;
-  return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Finds a name in a host folder without regard to case: the exact name when
-// it exists, else the first match in name order.
-bool MatchHostName(const std::string& folder, const std::string& name, std::string& hostName) {
-  struct stat info;
-  if (lstat((folder + "/" + name).c_str(), &info) == 0) {
-    hostName = name;
-    return true;
-  }
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  std::string wanted = DosUpper(name);
-  std::vector<std::string> matches;
-  while (dirent* entry = readdir(dir)) {
-    if (DosUpper(entry->d_name) == wanted) matches.push_back(entry->d_name);
-  }
-  closedir(dir);
-  if (matches.empty()) return false;
-  hostName = *std::min_element(matches.begin(), matches.end());
-  return true;
-}
-
 }  // namespace
 
 std::string DosUpper(const std::string& text) {
@@ -199,44 +170,17 @@ int DosSplitPath(const std::string& dosPath, DosPathParts& parts) {
   return DosOk;
 }
 
-int DosResolvePath(const std::string& dosPath, DosHostPath& path) {
-  DosPathParts parts;
-  if (int error = DosSplitPath(dosPath, parts)) return error;
-  path.Drive = parts.Drive;
-  path.Names.clear();
-  path.LastExists = true;
-  std::string folder = DosHostJoin(parts.Drive, {});
-  for (size_t i = 0; i < parts.Names.size(); ++i) {
-    const std::string& name = parts.Names[i];
-    bool last = i + 1 == parts.Names.size();
-    if (name.find('\0') != std::string::npos || name.find(':') != std::string::npos) {
-      return DosPathNotFound;
-    }
-    std::string hostName;
-    bool found = MatchHostName(folder, name, hostName);
-    if (!last && (!found || !IsFolder(folder + "/" + hostName))) return DosPathNotFound;
-    path.Names.push_back(found ? hostName : name);
-    if (last) path.LastExists = found;
-    folder = DosHostJoin(parts.Drive, path.Names);
-  }
-  path.Host = folder;
-  return DosOk;
-}
-
-int DosToHostPath(const std::string& dosPath, std::string& hostPath) {
-  DosHostPath path;
-  int error = DosResolvePath(dosPath, path);
-  hostPath = error == DosOk ? path.Host : "";
-  return error;
+std::string DosFullName(const DosPathParts& parts) {
+  std::string full = std::string(1, static_cast<char>('A' + parts.Drive)) + ":";
+  for (const std::string& name : parts.Names) full += "\\" + name;
+  if (parts.Names.empty()) full += "\\";
+  return DosUpper(full);
 }
 
 std::string DosFullPath(const std::string& dosPath) {
   DosPathParts parts;
   if (DosSplitPath(dosPath, parts) != DosOk) return DosUpper(dosPath);
-  std::string full = std::string(1, static_cast<char>('A' + parts.Drive)) + ":";
-  for (const std::string& name : parts.Names) full += "\\" + name;
-  if (parts.Names.empty()) full += "\\";
-  return DosUpper(full);
+  return DosFullName(parts);
 }
 
 std::string HostToDosPath(const std::string& hostPath) {

@@ -68,9 +68,7 @@ std::string DosFolderVariable(const std::string& name, const std::string& value)
 
 bool IsHostFile(const std::string& dosPath) {
   DosHostPath path;
-  if (DosResolvePath(dosPath, path) != DosOk || !path.LastExists) return false;
-  struct stat info;
-  return stat(path.Host.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return DosResolvePath(dosPath, path) == DosOk && path.LastStated && S_ISREG(path.LastInfo.st_mode);
 }
 
 }  // namespace

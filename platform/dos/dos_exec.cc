@@ -56,9 +56,7 @@ uint16_t StatusWord(int status) {
 int FindProgram(const std::string& programPath, std::string& host) {
   DosHostPath program;
   if (int error = DosResolvePath(programPath, program)) return error;
-  struct stat info;
-  if (program.Names.empty() || !program.LastExists || stat(program.Host.c_str(), &info) != 0 ||
-      !S_ISREG(info.st_mode)) {
+  if (program.Names.empty() || !program.LastStated || !S_ISREG(program.LastInfo.st_mode)) {
     return DosFileNotFound;
   }
   host = program.Host;

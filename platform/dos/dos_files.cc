@@ -19,11 +19,11 @@ bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != s
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
 
 // Finds an existing file (not a folder) by its DOS name.
-int FindExistingFile(const std::string& dosPath, DosHostPath& path, struct stat& info) {
+int FindExistingFile(const std::string& dosPath, DosHostPath& path) {
   if (int error = DosResolvePath(dosPath, path)) return error;
   if (path.Names.empty()) return DosAccessDenied;
-  if (!path.LastExists || stat(path.Host.c_str(), &info) != 0) return DosFileNotFound;
-  if (S_ISDIR(info.st_mode)) return DosAccessDenied;
+  if (!path.LastStated) return DosFileNotFound;
+  if (S_ISDIR(path.LastInfo.st_mode)) return DosAccessDenied;
   return DosOk;
 }
 
@@ -50,8 +50,8 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
   if (HasWildcard(host.Names.back())) {
     return DosSetResult(create ? DosPathNotFound : DosFileNotFound);
   }
-  struct stat info;
-  bool exists = host.LastExists && stat(host.Host.c_str(), &info) == 0;
+  const struct stat& info = host.LastInfo;
+  bool exists = host.LastStated;
   if (!exists && !create) return DosSetResult(DosFileNotFound);
   bool createNew = (hostFlags & O_EXCL) != 0;
   if (exists && createNew) return DosSetResult(DosFileExists);
@@ -65,7 +65,7 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
   ForgetHandle(file);
   file.Handle = fd;
   file.Writable = writing;
-  file.Name = DosFullPath(path);
+  file.Name = host.DosName;
   return DosSetResult(DosOk);
 }
 
@@ -82,9 +82,8 @@ int DosClose(DosFile& file) {
 int DosDeleteFile(const std::string& path) {
   if (int error = DosBeginOperation()) return DosSetResult(error);
   DosHostPath host;
-  struct stat info;
-  if (int error = FindExistingFile(path, host, info)) return DosSetResult(error);
-  if (IsReadOnly(info)) return DosSetResult(DosAccessDenied);
+  if (int error = FindExistingFile(path, host)) return DosSetResult(error);
+  if (IsReadOnly(host.LastInfo)) return DosSetResult(DosAccessDenied);
   if (unlink(host.Host.c_str()) != 0) {
     return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
   }
@@ -120,9 +119,8 @@ int DosRenameFile(const std::string& from, const std::string& to) {
 int DosSetAttributes(const std::string& path, uint8_t attributes) {
   if (int error = DosBeginOperation()) return DosSetResult(error);
   DosHostPath host;
-  struct stat info;
-  if (int error = FindExistingFile(path, host, info)) return DosSetResult(error);
-  mode_t mode = info.st_mode & 07777;
+  if (int error = FindExistingFile(path, host)) return DosSetResult(error);
+  mode_t mode = host.LastInfo.st_mode & 07777;
   mode = (attributes & DosAttrReadOnly) ? mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
   if (chmod(host.Host.c_str(), mode) != 0) {
     return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
@@ -134,9 +132,9 @@ int DosFileSize(const std::string& path, uint32_t& bytes) {
   bytes = 0;
   if (int error = DosBeginOperation()) return DosSetResult(error);
   DosHostPath host;
-  struct stat info;
-  if (int error = FindExistingFile(path, host, info)) return DosSetResult(error);
-  bytes = info.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(info.st_size);
+  if (int error = FindExistingFile(path, host)) return DosSetResult(error);
+  off_t size = host.LastInfo.st_size;
+  bytes = size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(size);
   return DosSetResult(DosOk);
 }
 
@@ -144,8 +142,7 @@ int DosFileTime(const std::string& path, uint32_t& packedTime) {
   packedTime = 0;
   if (int error = DosBeginOperation()) return DosSetResult(error);
   DosHostPath host;
-  struct stat info;
-  if (int error = FindExistingFile(path, host, info)) return DosSetResult(error);
-  packedTime = DosPackHostTime(info.st_mtime);
+  if (int error = FindExistingFile(path, host)) return DosSetResult(error);
+  packedTime = DosPackHostTime(host.LastInfo.st_mtime);
   return DosSetResult(DosOk);
 }

@@ -13,11 +13,6 @@ namespace {
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
 
-bool IsHostFolder(const std::string& hostPath) {
-  struct stat info;
-  return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 char DosCurrentDrive() { return static_cast<char>('A' + DosState().CurrentDrive); }
@@ -35,7 +30,7 @@ int DosChangeDir(const std::string& path) {
   if (path.empty()) return DosSetResult(DosPathNotFound);
   DosHostPath folder;
   if (int error = DosResolvePath(path, folder)) return DosSetResult(error);
-  if (!folder.LastExists || !IsHostFolder(folder.Host)) return DosSetResult(DosPathNotFound);
+  if (!folder.LastStated || !S_ISDIR(folder.LastInfo.st_mode)) return DosSetResult(DosPathNotFound);
   DosMachineState& state = DosState();
   state.CurrentFolder[folder.Drive] = folder.Names;
   if (path.size() >= 2 && path[1] == ':') state.CurrentDrive = folder.Drive;

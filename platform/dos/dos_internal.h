@@ -2,14 +2,33 @@
 // door's code, which sees only dos.h.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct DosFile;
 
 constexpr int DosDriveCount = 26;  // A: to Z:
+
+// A host folder as it was when its listing chose a name: the name holds as
+// long as the folder's entries are unchanged.
+struct DosListingStamp {
+  std::string Folder;       // host path ("/srv/bbs/gt")
+  int64_t Seconds = 0;      // time of its last change
+  int64_t Nanoseconds = 0;
+  uint64_t Inode = 0;
+  uint64_t Device = 0;
+};
+
+// The host folders a DOS folder path was matched to.
+struct DosFolderMatch {
+  std::vector<std::string> Names;         // host names from the drive's root ({"gt", "lines"})
+  std::vector<DosListingStamp> Listings;  // folders whose listing chose a name
+};
 
 // Everything the DOS layer remembers, in one record so that a test can reset
 // the whole machine at once (DosResetMachine).
@@ -32,6 +51,8 @@ struct DosMachineState {
   uint16_t SharePauseCount = 1;              // pauses between two retries
   std::vector<void (*)()> ExitHandlers;      // oldest first; kept by DosResetMachine
   bool EndingProgram = false;                // DosEndProgram is running the handlers
+  // Folder paths already matched, by drive and names as written ("C\GT\LINES").
+  std::unordered_map<std::string, DosFolderMatch> FolderMatches;
 };
 
 // The one machine, with the drive map loaded on first use.
@@ -63,6 +84,8 @@ struct DosPathParts {
 // Splits a DOS path into drive and names, relative paths on top of the
 // drive's current folder. Gives 15 for an unmapped drive.
 int DosSplitPath(const std::string& dosPath, DosPathParts& parts);
+// The parts in full, upper-cased DOS form ("C:\GT\GT.CNF").
+std::string DosFullName(const DosPathParts& parts);
 
 // A DOS path found on the host.
 struct DosHostPath {
@@ -70,6 +93,9 @@ struct DosHostPath {
   std::vector<std::string> Names;   // host names from the drive's root; the last may not exist
   bool LastExists = false;          // the last name was found on the host (always for the root)
   std::string Host;                 // the whole host path
+  std::string DosName;              // the full DOS form ("C:\GT\GT.CNF")
+  bool LastStated = false;          // the host path answered stat, with LastInfo
+  struct stat LastInfo {};
 };
 // Finds a DOS path on the host: 15 unmapped drive, 3 a folder on the way
 // missing (or not a folder).

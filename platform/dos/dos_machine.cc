@@ -1,9 +1,12 @@
 // The machine as a whole: its one state record, the result of the last
-// operation, the exit-handler chain and program end, free space, and the
-// settings tests use (fault injection, reset).
+// operation, the descriptors inherited at program start, the exit-handler
+// chain and program end, free space, and the settings tests use (fault
+// injection, reset).
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -92,6 +95,19 @@ void DosAddExitHandler(void (*handler)()) {
 void DosRemoveExitHandler(void (*handler)()) {
   std::vector<void (*)()>& chain = DosState().ExitHandlers;
   chain.erase(std::remove(chain.begin(), chain.end(), handler), chain.end());
+}
+
+void DosCloseInheritedHandles(const std::vector<int>& kept) {
+  std::vector<int> open;  // read whole before any is closed
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') open.push_back(atoi(entry->d_name));
+    }
+    closedir(dir);
+  }
+  for (int fd : open) {
+    if (fd > 2 && std::find(kept.begin(), kept.end(), fd) == kept.end()) close(fd);
+  }
 }
 
 void DosEndProgram(int exitCode) {

@@ -1,6 +1,8 @@
 // DOS paths over the drive map: resolution, current folders, the start-up
 // folder, host paths in DOS form, the environment and the path search.
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "platform/dos/dos_test_fixture.h"
 
@@ -37,6 +39,56 @@ TEST_F(DosPathsTest, ResolvesDosPathsToHostPaths) {
     std::string host;
     EXPECT_EQ(DosToHostPath(c.dosPath, host), c.error);
     EXPECT_EQ(host, c.error == DosOk ? Root + "/" + c.host : "");
+  }
+}
+
+// Folders matched once are remembered; whatever the host or another node
+// does to them afterwards, the next lookup gives what a first one would.
+TEST_F(DosPathsTest, LooksAgainWhenTheHostChangesAFolder) {
+  namespace fs = std::filesystem;
+  const char* exact = "C:\\Boards\\Main\\MESSAGE.CTL";
+  const char* listed = "C:\\Boards\\MAIN\\MESSAGE.CTL";  // MAIN found in the listing of Boards
+  struct Case {
+    const char* what;
+    const char* dosPath;
+    std::function<void()> change;
+    int error;
+    const char* host;  // below Root
+  } cases[] = {
+      {"unchanged", listed, [] {}, DosOk, "c/Boards/Main/message.ctl"},
+      {"renamed to another case", exact, [&] { fs::rename(C + "/Boards", C + "/BOARDS"); }, DosOk,
+       "c/BOARDS/Main/message.ctl"},
+      {"renamed away", exact, [&] { fs::rename(C + "/Boards", C + "/Old"); }, DosPathNotFound, ""},
+      {"removed", listed, [&] { fs::remove_all(C + "/Boards/Main"); }, DosPathNotFound, ""},
+      {"replaced by a file", exact,
+       [&] {
+         fs::remove_all(C + "/Boards");
+         WriteHost("c/Boards", "x");
+       },
+       DosPathNotFound, ""},
+      {"replaced by a new folder", listed,
+       [&] {
+         fs::rename(C + "/Boards/Main", C + "/Boards/Old");
+         WriteHost("c/Boards/main/message.ctl", "y");
+       },
+       DosOk, "c/Boards/main/message.ctl"},
+      {"an exact name made beside the case match", listed,
+       [&] { WriteHost("c/Boards/MAIN/message.ctl", "z"); }, DosOk, "c/Boards/MAIN/message.ctl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(C);
+    WriteHost("c/Boards/Main/message.ctl", "x");
+    // Listed long ago, so that its listing is trusted.
+    fs::last_write_time(C + "/Boards", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    DosResetMachine();
+    std::string host;
+    ASSERT_EQ(DosToHostPath(c.dosPath, host), DosOk);
+    c.change();
+    EXPECT_EQ(DosToHostPath(c.dosPath, host), c.error);
+    EXPECT_EQ(host, c.error == DosOk ? Root + "/" + c.host : "");
+    uint32_t size = 0;
+    EXPECT_EQ(DosFileSize(c.dosPath, size), c.error);
   }
 }
 

@@ -110,8 +110,7 @@ int DosFindFirst(const std::string& pattern, uint8_t attributes, DosSearch& sear
   std::string names = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
   DosHostPath host;
   if (int error = DosResolvePath(folder, host)) return DosSetResult(error);
-  struct stat info;
-  if (!host.LastExists || stat(host.Host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (!host.LastStated || !S_ISDIR(host.LastInfo.st_mode)) {
     return DosSetResult(DosPathNotFound);
   }
   search.HostFolder = host.Host;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr size_t TextLineMax = 255;
-constexpr size_t ReadAheadBytes = 4096;
+constexpr size_t ReadAheadBytes = 16384;  // a message file of the host in one read
 constexpr char TextEnd = 0x1A;        // Ctrl-Z
 constexpr off_t AppendScanBytes = 128;  // where a Ctrl-Z before the end is looked for
 
@@ -108,14 +109,14 @@ int DosRewindText(DosFile& file) {
 // The position of the first line end or Ctrl-Z at or after from, or the
 // buffer's size when there is none.
 size_t LineStop(const std::string& buffer, size_t from) {
-  const char* bytes = buffer.data();
-  size_t size = buffer.size();
-  while (from < size) {
-    char c = bytes[from];
-    if (c == '\r' || c == '\n' || c == TextEnd) break;
-    ++from;
+  const char* start = buffer.data() + from;
+  const char* stop = buffer.data() + buffer.size();
+  // Each search narrows the next one: a line end is found in a few wide steps.
+  for (char end : {'\r', '\n', TextEnd}) {
+    const void* found = memchr(start, end, static_cast<size_t>(stop - start));
+    if (found != nullptr) stop = static_cast<const char*>(found);
   }
-  return from;
+  return static_cast<size_t>(stop - buffer.data());
 }
 
 int DosReadLine(DosFile& file, std::string& line) {

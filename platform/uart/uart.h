@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/uart/interrupts.h"
 
@@ -33,6 +34,10 @@ void UartServiceNow();
 // Writes what the UARTs collected for their lines, waiting up to a second
 // for a slow line (the driver's close does this through the 8259 mask).
 void UartFlushLines();
+
+// The descriptors the host hands over as lines ("fd:N" in NORDA_COM1..4),
+// which the program keeps when it drops what else it inherited.
+std::vector<int> UartHandedLines();
 
 // ---------------------------------------------------------------- for tests
 

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 
 #include "platform/wait/wait.h"
@@ -154,15 +155,27 @@ void MakeRaw(int fd) {
   tcsetattr(fd, TCSANOW, &mode);
 }
 
-void OpenFromEnvironment(UartLine& line, int port) {
+std::string LineSideOf(int port) {
   std::string name = "NORDA_COM" + std::to_string(port);
   const char* value = getenv(name.c_str());
-  if (value == nullptr || *value == '\0') return;
-  std::string lineSide = value;
+  return value == nullptr ? "" : value;
+}
+
+// The descriptor of "fd:N"; -1 for anything else.
+int HandedDescriptor(const std::string& lineSide) {
+  if (lineSide.rfind("fd:", 0) != 0) return -1;
+  char* end = nullptr;
+  long fd = strtol(lineSide.c_str() + 3, &end, 10);
+  if (end == lineSide.c_str() + 3 || *end != '\0' || fd < 0 || fd > INT_MAX) return -1;
+  return int(fd);
+}
+
+void OpenFromEnvironment(UartLine& line, int port) {
+  std::string lineSide = LineSideOf(port);
+  if (lineSide.empty()) return;
   if (lineSide.rfind("fd:", 0) == 0) {
-    char* end = nullptr;
-    long fd = strtol(lineSide.c_str() + 3, &end, 10);
-    if (end == lineSide.c_str() + 3 || *end != '\0' || fd < 0) return;
+    int fd = HandedDescriptor(lineSide);
+    if (fd < 0) return;
     int flags = fcntl(int(fd), F_GETFL);
     if (flags < 0) return;
     fcntl(int(fd), F_SETFL, flags | O_NONBLOCK);
@@ -191,6 +204,15 @@ int64_t LineClockMs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+std::vector<int> UartHandedLines() {
+  std::vector<int> lines;
+  for (int port = 1; port <= 4; ++port) {
+    int fd = HandedDescriptor(LineSideOf(port));
+    if (fd >= 0) lines.push_back(fd);
+  }
+  return lines;
 }
 
 void LineOpen(UartLine& line, UartChip& chip, int port) {

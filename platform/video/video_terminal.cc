@@ -148,7 +148,7 @@ void VideoResume() {
 void VideoDumpScreen() {
   const char* name = std::getenv("NORDA_SCREEN");
   if (name == nullptr || *name == '\0') return;
-  std::FILE* file = std::fopen(name, "wb");
+  std::FILE* file = std::fopen(name, "wbe");
   if (file == nullptr) return;
   std::string text = ScreenText();
   std::fwrite(text.data(), 1, text.size(), file);
