@@ -117,7 +117,9 @@ TEST_F(BoardTest, AFailedWriteLeavesNoPartOfTheMessage) {
       // fault after the last write, such as giving the lock back).
       std::string after = ReadHost("c/b/message.ctl") + "|" + ReadHost("c/b/gtmsgs/00002.mes");
       bool unchanged = after == before && !HostExists("c/b/gtmsgs/00013.MSG");
-      if (posted) EXPECT_FALSE(unchanged);
+      if (posted) {
+        EXPECT_FALSE(unchanged);
+      }
       if (!options[0]) {  // the messages before it in its .MES file stay whole too
         EXPECT_EQ(TextOf(11), (std::vector<std::string>{"eleven"}));
         EXPECT_EQ(TextOf(12), (std::vector<std::string>{"twelve"}));

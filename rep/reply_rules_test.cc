@@ -36,7 +36,9 @@ TEST(ReplyRules, NumberFieldsAreDigitsSurroundedByBlanks) {
     SCOPED_TRACE(testing::PrintToString(c.Field));
     uint32_t value = 99;
     EXPECT_EQ(ReadFieldNumber(c.Field, value), c.Valid);
-    if (c.Valid) EXPECT_EQ(value, c.Value);
+    if (c.Valid) {
+      EXPECT_EQ(value, c.Value);
+    }
   }
 }
 

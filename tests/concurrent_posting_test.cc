@@ -83,7 +83,9 @@ TEST(ConcurrentPosting, DoorsPostingIntoOneBoardAtOnceKeepEveryReplyWhole) {
                            headers.begin() + (k + 1) * gthost::kMessageRecordSize);
       gthost::MessageHeader header = gthost::DecodeMessage(record);
       EXPECT_EQ(header.number, k);
-      if (k > MainMessages) EXPECT_TRUE(subjects.insert(header.subject).second) << header.subject;
+      if (k > MainMessages) {
+        EXPECT_TRUE(subjects.insert(header.subject).second) << header.subject;
+      }
     }
     EXPECT_EQ(subjects.size(), static_cast<size_t>(doors * RepliesPerDoor));
     std::string report = BoardReport(host, "0", MainMessages + 1);
