@@ -18,6 +18,10 @@ void UnlockNewRecords(DosFile& file) {
 uint32_t TakeNewRecord(DosFile& file, uint8_t* record, const RecordChooser& choose) {
   LockNewRecords(file);
   uint32_t recordNo = choose(file, record);
+  if (recordNo == NoRecordTaken) {
+    UnlockNewRecords(file);
+    return recordNo;
+  }
   NoteFileName(file.Name);
   DosSeekRecord(file, recordNo);
   CheckIo();

@@ -28,10 +28,14 @@ void UnlockNewRecords(DosFile& file);
 // lock back).
 using RecordChooser = std::function<uint32_t(DosFile& file, uint8_t* record)>;
 
+// What a chooser returns when there is no record the door may take: then
+// nothing is written.
+constexpr uint32_t NoRecordTaken = 0xFFFFFFFF;
+
 // The one way a door takes a record of a shared record file: under the
 // file's new-record lock, choose picks the record and fills it, it is
 // written there, and the lock is given back; so two doors never take the
-// same one. Returns the record's number. Every failure ends the door
+// same one. Returns the record's number (or NoRecordTaken). Every failure ends the door
 // through CheckIo; a lock another door keeps past the sharing retry is
 // "i/o [33] file [name]".
 uint32_t TakeNewRecord(DosFile& file, uint8_t* record, const RecordChooser& choose);

@@ -56,19 +56,16 @@ uint32_t FindFreeUserMsgRecord(DosFile& users) {
   }
 }
 
-// Writes the caller's new record as record recordNo; gives the number of
-// the file's last record.
-uint32_t WriteNewUserMsgRecord(DosFile& users, uint32_t recordNo, bool pending) {
+// The caller's new record of the board's user file.
+void EncodeNewUserMsgRecord(bool pending, uint8_t* bytes) {
   UserMsgRecord record;
   record.UserNumber = User.UserNumber;
   record.NameHash = Session.NameHash;
   record.Pending = pending ? 1 : 0;
-  uint8_t bytes[UserMsgRecordSize];
   EncodeUserMsgRecord(record, bytes);
-  DosSeekRecord(users, recordNo);
-  CheckIo();
-  DosWriteRecord(users, bytes);
-  CheckIo();
+}
+
+uint32_t LastRecordOf(DosFile& users) {
   uint32_t count = 0;
   DosRecordCount(users, count);
   CheckIo();
@@ -130,11 +127,19 @@ void Join(int conference) {
   }
   DosFile users;
   OpenControlFile(users, entry.BoardFolder, UserMsgCtlFile, UserMsgRecordSize);
-  LockNewRecords(users);
-  uint32_t recordNo = FindFreeUserMsgRecord(users);
-  if (!UserMsgs.LastSearch.HasSlot || recordNo > HighestUserMsgRecord) {
+  bool pending = false;
+  uint8_t bytes[UserMsgRecordSize];
+  uint32_t recordNo = TakeNewRecord(users, bytes, [&](DosFile& shared, uint8_t* into) {
+    uint32_t found = FindFreeUserMsgRecord(shared);
     // No empty slot and no old one of the caller, or a record the slot
     // cannot name: writing anyway would spoil another member's entry.
+    if (!UserMsgs.LastSearch.HasSlot || found > HighestUserMsgRecord) return NoRecordTaken;
+    LoadConferenceFlags(conference);
+    pending = ConferenceHere.NeedsValidation;
+    EncodeNewUserMsgRecord(pending, into);
+    return found;
+  });
+  if (recordNo == NoRecordTaken) {
     DosClose(users);
     DosClose(index);
     std::string text = BoardFullMessage(conference);
@@ -142,12 +147,8 @@ void Join(int conference) {
     LogLine(text);
     return;
   }
-
-  LoadConferenceFlags(conference);
-  bool pending = ConferenceHere.NeedsValidation;
   entry.JoinState = pending ? JoinPending : Joined;
-  uint32_t lastRecord = WriteNewUserMsgRecord(users, recordNo, pending);
-  UnlockNewRecords(users);
+  uint32_t lastRecord = LastRecordOf(users);
 
   SetIndexLastRecord(index, lastRecord);
   IndexSlot slot;
