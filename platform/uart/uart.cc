@@ -63,7 +63,7 @@ UartChip& ReadyChip(int index) {
 }
 
 // The 8259 sees the OR of the chips on each IRQ; it is told only of changes.
-// True when a line changed.
+// True when a line rose and so latched a request.
 bool UpdateIrqLines(int changedChip) {
   UartMachine& m = Machine();
   int first = changedChip < 0 ? 0 : changedChip;
@@ -79,12 +79,11 @@ bool UpdateIrqLines(int changedChip) {
   for (int i = 0; i < UartCount; ++i) {
     if (m.IrqLine[i]) lines |= uint8_t(1u << UartIrq[i]);
   }
-  PicSetLines(lines);
-  return true;
+  return PicSetLines(lines);
 }
 
 // After a chip (or -1: any chip) may have changed. A request can only be
-// new when an IRQ line moved: every other one waiting is held back by the
+// new when an IRQ line rose: every other one waiting is held back by the
 // flag, the mask or one in service, and is delivered when that changes.
 void AfterAccess(int chip) {
   if (UpdateIrqLines(chip) && InterruptsEnabled()) DeliverInterrupts();
