@@ -3,6 +3,7 @@
 #include "store/user_settings.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "common/le_fields.h"
 #include "common/text.h"
@@ -18,6 +19,9 @@ namespace {
 }  // namespace
 
 namespace {
+
+// Records read at once while looking for the caller's.
+constexpr uint32_t SettingsRunRecords = 64;
 
 std::string SettingsFileName() { return Host.HomeDir + "\\NORDA.CTL"; }
 
@@ -86,10 +90,19 @@ uint32_t ChooseSettingsRecord(DosFile& file, UserSettings& record) {
   DosRecordCount(file, count);
   CheckIo();
   uint32_t found = 0, lastFree = 0;
-  for (uint32_t recordNo = 1; recordNo < count && found == 0; ++recordNo) {
-    ReadSettingsRecord(file, recordNo, record);
-    if (record.UserKey == Session.UserKey) found = recordNo;
-    else if (record.Online == 0 && record.KbDownloaded == 0) lastFree = recordNo;
+  DosSeekRecord(file, 1);
+  CheckIo();
+  std::vector<uint8_t> run(SettingsRunRecords * SettingsRecordSize);
+  for (uint32_t recordNo = 1; recordNo < count && found == 0;) {
+    uint32_t got = 0;
+    DosReadRecords(file, run.data(), std::min(SettingsRunRecords, count - recordNo), got);
+    CheckIo();
+    if (got == 0) break;  // the file ended before its counted records
+    for (uint32_t i = 0; i < got && found == 0; ++i, ++recordNo) {
+      DecodeSettings(run.data() + i * SettingsRecordSize, record);
+      if (record.UserKey == Session.UserKey) found = recordNo;
+      else if (record.Online == 0 && record.KbDownloaded == 0) lastFree = recordNo;
+    }
   }
   if (found != 0) return found;
   Session.IsNewUser = true;

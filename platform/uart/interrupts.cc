@@ -38,8 +38,9 @@ void SetIntVec(uint8_t vector, InterruptHandler handler) { Machine().Vectors[vec
 void DisableInterrupts() { Machine().InterruptFlag = false; }
 
 void EnableInterrupts() {
-  Machine().InterruptFlag = true;
-  DeliverInterrupts();
+  InterruptMachine& m = Machine();
+  m.InterruptFlag = true;
+  if (m.Requests & ~m.Mask) DeliverInterrupts();
 }
 
 bool InterruptsEnabled() { return Machine().InterruptFlag; }
@@ -58,10 +59,12 @@ void PicWrite(uint16_t address, uint8_t value) {
   }
 }
 
-void PicSetLines(uint8_t lines) {
+bool PicSetLines(uint8_t lines) {
   InterruptMachine& m = Machine();
-  m.Requests |= lines & ~m.Lines;
+  uint8_t rising = lines & ~m.Lines;
+  m.Requests |= rising;
   m.Lines = lines;
+  return rising != 0;
 }
 
 void DeliverInterrupts() {

@@ -26,8 +26,9 @@ uint8_t PicRead(uint16_t address);
 void PicWrite(uint16_t address, uint8_t value);
 
 // The request lines of IRQ 0..7 as the devices drive them now. The 8259
-// latches a request on a rising edge, as the PC programs it.
-void PicSetLines(uint8_t lines);
+// latches a request on a rising edge, as the PC programs it; true when one
+// was latched.
+bool PicSetLines(uint8_t lines);
 
 // Runs the handlers of the unmasked requests waiting, highest priority first,
 // while the interrupt flag is set.

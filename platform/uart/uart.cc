@@ -38,12 +38,16 @@ UartMachine TheMachine;  // no other static initialiser touches it
 
 inline UartMachine& Machine() { return TheMachine; }
 
-// 0..3 for an address of a UART's eight registers, else -1.
+// 0..3 for an address of a UART's eight registers, else -1 (each base is a
+// multiple of 8, so its low three bits pick the register).
 int UartAt(uint16_t address) {
-  for (int i = 0; i < UartCount; ++i) {
-    if (address >= UartBase[i] && address < UartBase[i] + 8) return i;
+  switch (address & ~7u) {
+    case 0x3F8: return 0;
+    case 0x2F8: return 1;
+    case 0x3E8: return 2;
+    case 0x2E8: return 3;
+    default: return -1;
   }
-  return -1;
 }
 
 void ServiceAfterPoll();
@@ -59,7 +63,8 @@ UartChip& ReadyChip(int index) {
 }
 
 // The 8259 sees the OR of the chips on each IRQ; it is told only of changes.
-void UpdateIrqLines(int changedChip) {
+// True when a line rose and so latched a request.
+bool UpdateIrqLines(int changedChip) {
   UartMachine& m = Machine();
   int first = changedChip < 0 ? 0 : changedChip;
   int last = changedChip < 0 ? UartCount - 1 : changedChip;
@@ -69,18 +74,37 @@ void UpdateIrqLines(int changedChip) {
     changed |= line != m.IrqLine[i];
     m.IrqLine[i] = line;
   }
-  if (!changed) return;
+  if (!changed) return false;
   uint8_t lines = 0;
   for (int i = 0; i < UartCount; ++i) {
     if (m.IrqLine[i]) lines |= uint8_t(1u << UartIrq[i]);
   }
-  PicSetLines(lines);
+  return PicSetLines(lines);
 }
 
-// After a chip (or -1: any chip) may have changed.
+// After a chip (or -1: any chip) may have changed. A request can only be
+// new when an IRQ line rose: every other one waiting is held back by the
+// flag, the mask or one in service, and is delivered when that changes.
 void AfterAccess(int chip) {
-  UpdateIrqLines(chip);
+  if (UpdateIrqLines(chip) && InterruptsEnabled()) DeliverInterrupts();
+}
+
+// After the 8259 itself was read or written: the chips are as they were,
+// but a new mask or an end of interrupt may free a request that waits.
+void AfterPicAccess() {
   if (InterruptsEnabled()) DeliverInterrupts();
+}
+
+// Reads with a side effect on the chip; the others leave its interrupt
+// state as it was.
+bool ReadChangesChip(const UartChip& chip, uint8_t reg) {
+  switch (reg) {
+    case uart_reg::Data: return !(chip.Lcr & LcrDlab);
+    case uart_reg::Iir:
+    case uart_reg::Lsr:
+    case uart_reg::Msr: return true;
+    default: return false;
+  }
 }
 
 void ServiceAfterPoll() {
@@ -89,7 +113,8 @@ void ServiceAfterPoll() {
   for (int i = 0; i < UartCount; ++i) {
     if (m.LineReady[i]) LineService(m.Lines[i], m.Chips[i]);
   }
-  AfterAccess(-1);
+  UpdateIrqLines(-1);
+  AfterPicAccess();
 }
 
 // A line is read only while a driver would take its bytes: receive
@@ -146,8 +171,10 @@ uint8_t PortIn(uint16_t address) {
   uint8_t value = 0xFF;
   int index = UartAt(address);
   if (index >= 0) {
-    value = UartRead(index, uint8_t(address - UartBase[index]));
-    AfterAccess(index);
+    uint8_t reg = uint8_t(address - UartBase[index]);
+    bool changes = ReadChangesChip(ReadyChip(index), reg);
+    value = UartRead(index, reg);
+    if (changes) AfterAccess(index);
     return value;
   } else if (address == PicCommandPort || address == PicMaskPort) {
     value = PicRead(address);
@@ -157,7 +184,7 @@ uint8_t PortIn(uint16_t address) {
     }
     return value;
   }
-  AfterAccess(-1);
+  AfterPicAccess();
   return value;
 }
 
@@ -172,14 +199,17 @@ void PortOut(uint16_t address, uint8_t value) {
     // collected goes out first, so that a program started next cannot overtake it.
     if (address == PicMaskPort) UartFlushLines();
     PicWrite(address, value);
-    if (address == PicMaskPort) UpdateListening();
+    if (address == PicMaskPort) {
+      UpdateListening();
+      UpdateIrqLines(-1);  // the flush may have given transmitters room
+    }
   } else {
     for (const PortDevice& device : Machine().Devices) {
       if (address >= device.First && address <= device.Last) device.Out(address, value);
     }
     return;
   }
-  AfterAccess(-1);
+  AfterPicAccess();
 }
 
 void AttachPortDevice(uint16_t first, uint16_t last, uint8_t (*in)(uint16_t),
