@@ -395,6 +395,31 @@ TEST(Sample, ConferencesNetworksAndBoardDirectoryAgree) {
   EXPECT_EQ(std::count_if(cnf.begin(), cnf.end(), [](const std::string& l) { return l.rfind("DN=ZZ ", 0) == 0; }), 1);
 }
 
+// A host of many conferences: the generated ones take the free numbers, each
+// with its board, and JOHN DOE belongs to every one of them.
+TEST(Sample, ManyConferencesEachWithItsBoardAndJohnAMember) {
+  const std::string root = NewTempFolder();
+  MakeOptions o;
+  o.boards.bigBoardMessages = 20;
+  o.boards.conferences = 500;
+  MakeSample(root, o);
+  std::vector<ConferenceLine> conferences = ReadConferences(root);
+  ASSERT_EQ(conferences.size(), 500u);
+  std::set<unsigned> numbers;
+  for (const ConferenceLine& c : conferences) {
+    EXPECT_TRUE(numbers.insert(c.number).second) << c.number;
+    EXPECT_TRUE(FileExists(HostPath(root, c.folder + "\\MESSAGE.CTL"))) << c.folder;
+  }
+  std::ostringstream caller;
+  ASSERT_TRUE(PrintCaller(root, "JOHN DOE", caller));
+  const std::string report = caller.str();
+  for (const ConferenceLine& c : conferences)
+    if (c.name.rfind("GEN", 0) == 0)
+      EXPECT_NE(report.find(" " + c.folder + ": member"), std::string::npos) << c.folder;
+  o.boards.conferences = 1001;
+  EXPECT_THROW(MakeSample(NewTempFolder(), o), std::runtime_error);
+}
+
 TEST(Sample, DoorUsersFillSeveralPagesAndLeaveNoRecordFree) {
   const Bytes ctl = SampleDoorUsers(50);
   ASSERT_EQ(ctl.size(), 51 * kSettingsRecordSize);

@@ -71,6 +71,7 @@ std::vector<std::string> NordaCnfLines(const MakeOptions& o) {
       "- Num   Lvl   Name         Net=Folder,flags",
   };
   for (const SampleConference& c : SampleConferences()) lines.push_back(ConferenceLineText(c));
+  for (const SampleConference& c : GeneratedConferences(o.boards.conferences)) lines.push_back(ConferenceLineText(c));
   return lines;
 }
 

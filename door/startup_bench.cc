@@ -1,0 +1,64 @@
+// The door's start-up on a host with many conferences, timed in this
+// process: a prepack download's "- C: XXD-JOHN DOE C:\OUT" up to the moment
+// the door is ready for its first command, with its system calls. Prints
+// the figures; not a test.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/bench_host.h"
+#include "door/startup.h"
+#include "external/exec_swap.h"
+#include "platform/dos/dos.h"
+#include "platform/keyboard/keyboard.h"
+#include "tools/bench/bench_figures.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  const char* usage = "startup_bench [CONFERENCES]   (default 500)";
+  std::vector<std::string> args = BenchArguments(argc, argv, usage);
+  long conferences = CountArgument(args, 0, 500, 1, usage);
+  char pattern[] = "/tmp/norda_bench_XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  std::string root = pattern;
+  if (!MakeBenchHost(root, 10, "--conferences " + std::to_string(conferences))) {
+    fprintf(stderr, "startup_bench: gthost make failed\n");
+    return 1;
+  }
+  fs::create_directories(root + "/OUT");
+  if (chdir(root.c_str()) != 0) return 1;
+  DosResetMachine();
+  KeyboardUseTestInput();
+  KeyboardEndInput();
+  CommandLine.Parameters = {"-", "C:", "XXD-JOHN", "DOE", "C:\\OUT"};
+
+  double startUp = 0, cpu = 0;
+  SyscallCount calls;
+  try {
+    StartCounting(calls);
+    double start = WallSeconds(), startCpu = CpuSeconds();
+    StartDoor();
+    StartSwapping();
+    startUp = WallSeconds() - start;
+    cpu = CpuSeconds() - startCpu;
+    StopCounting(calls);
+  } catch (const DosProgramEnd& end) {
+    fprintf(stderr, "startup_bench: the door ended early (exit %d)\n", end.ExitCode);
+    return 1;
+  }
+  printf("start-up, %ld conferences\n", conferences);
+  printf("  wall             %8.4f s\n", startUp);
+  printf("  processor        %8.4f s\n", cpu);
+  printf("  system calls     %8ld\n", calls.All);
+  printf("  peak resident    %8ld KB\n", PeakKb());
+  PrintFigure("startup_s", startUp);
+  PrintFigure("startup_syscalls", double(calls.All));
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  return 0;
+}
