@@ -1,7 +1,7 @@
-// The door's start-up on a host with many conferences, timed in this
-// process: a prepack download's "- C: XXD-JOHN DOE C:\OUT" up to the moment
-// the door is ready for its first command, with its system calls. Prints
-// the figures; not a test.
+// The door's start-up on a host with many conferences and 10,000 users,
+// timed in this process: a prepack download's "- C: XXD-JOHN DOE C:\OUT" up
+// to the moment the door is ready for its first command, with its system
+// calls. Prints the figures; not a test.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   char pattern[] = "/tmp/norda_bench_XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   std::string root = pattern;
-  if (!MakeBenchHost(root, 10, "--conferences " + std::to_string(conferences))) {
+  if (!MakeBenchHost(root, 10, "--conferences " + std::to_string(conferences) + " --users 10000")) {
     fprintf(stderr, "startup_bench: gthost make failed\n");
     return 1;
   }

@@ -81,7 +81,7 @@ table() {
   row "serial: Print, MB/s" serial print_mb_s "plain pty MB/s" plain_mb_s
   row "  SendByte, MB/s" serial sendbyte_mb_s "plain pty MB/s" plain_mb_s
   row "ZMODEM send via DSZ.COM, s" dsz dsz_s "plain sz s" sz_s
-  printf '\nsmall: packet 20 x 500 messages, download 6,000, start-up 50 conferences, serial 4 MB, ZMODEM 8 MB;'
+  printf '\nsmall: packet 20 x 500 messages, download 6,000, start-up 50 conferences (and 10,000 users), serial 4 MB, ZMODEM 8 MB;'
   printf ' growth = x10 / small.\n'
   printf 'Idle at a prompt: GetKey %s %% of a core, the whole door at its menu %s %% (5 s each).\n' \
     "$(number "$(value serial.idle.getkey_idle_percent)")" "$(number "$(value serial.idle.door_idle_percent)")"

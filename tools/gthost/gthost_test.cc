@@ -395,14 +395,24 @@ TEST(Sample, ConferencesNetworksAndBoardDirectoryAgree) {
   EXPECT_EQ(std::count_if(cnf.begin(), cnf.end(), [](const std::string& l) { return l.rfind("DN=ZZ ", 0) == 0; }), 1);
 }
 
-// A host of many conferences: the generated ones take the free numbers, each
-// with its board, and JOHN DOE belongs to every one of them.
-TEST(Sample, ManyConferencesEachWithItsBoardAndJohnAMember) {
+// A big host: the generated conferences take the free numbers, each with its
+// board, JOHN DOE belongs to every one of them, and every one of many users
+// is found through a USER.IDX grown to hold them.
+TEST(Sample, ManyConferencesAndUsers) {
   const std::string root = NewTempFolder();
   MakeOptions o;
   o.boards.bigBoardMessages = 20;
   o.boards.conferences = 500;
+  o.users = 10000;
   MakeSample(root, o);
+  for (unsigned user = 8; user <= o.users; user += user < 9990 ? 97 : 1) {
+    char name[16];
+    std::snprintf(name, sizeof name, "CALLER %05u", user);
+    std::optional<FoundUser> found = FindHostUser(root, kLinesDir, name);
+    ASSERT_TRUE(found) << name;
+    EXPECT_EQ(found->record, user);
+  }
+  EXPECT_TRUE(FindHostUser(root, kLinesDir, "JOHN DOE"));
   std::vector<ConferenceLine> conferences = ReadConferences(root);
   ASSERT_EQ(conferences.size(), 500u);
   std::set<unsigned> numbers;

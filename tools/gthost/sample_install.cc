@@ -317,6 +317,11 @@ void MakeSample(const std::string& rootIn, const MakeOptions& o) {
 
   WriteConfiguration(root, o);
   std::vector<HostUser> users = SampleUsers();
+  while (users.size() < o.users) {
+    char name[16];
+    std::snprintf(name, sizeof name, "CALLER %05zu", users.size() + 1);
+    users.push_back({name, "", "Generated", "555-000-0000", 'E', 0, 0, 0, 0, 0, "", 0, 0, 0, 0});
+  }
   WriteUsers(root, home, users);
   std::vector<UserRef> refs;
   for (std::size_t i = 0; i < users.size(); ++i) refs.push_back({users[i].name, static_cast<std::uint32_t>(i + 1)});
