@@ -423,9 +423,10 @@ TEST(Sample, ManyConferencesAndUsers) {
   std::ostringstream caller;
   ASSERT_TRUE(PrintCaller(root, "JOHN DOE", caller));
   const std::string report = caller.str();
-  for (const ConferenceLine& c : conferences)
-    if (c.name.rfind("GEN", 0) == 0)
-      EXPECT_NE(report.find(" " + c.folder + ": member"), std::string::npos) << c.folder;
+  for (const ConferenceLine& c : conferences) {
+    if (c.name.rfind("GEN", 0) != 0) continue;
+    EXPECT_NE(report.find(" " + c.folder + ": member"), std::string::npos) << c.folder;
+  }
   o.boards.conferences = 1001;
   EXPECT_THROW(MakeSample(NewTempFolder(), o), std::runtime_error);
 }

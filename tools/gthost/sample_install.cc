@@ -318,7 +318,7 @@ void MakeSample(const std::string& rootIn, const MakeOptions& o) {
   WriteConfiguration(root, o);
   std::vector<HostUser> users = SampleUsers();
   while (users.size() < o.users) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "CALLER %05zu", users.size() + 1);
     users.push_back({name, "", "Generated", "555-000-0000", 'E', 0, 0, 0, 0, 0, "", 0, 0, 0, 0});
   }
