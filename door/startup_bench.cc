@@ -3,7 +3,6 @@
 // to the moment the door is ready for its first command, with its system
 // calls. Prints the figures; not a test.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,7 +13,6 @@
 #include "door/startup.h"
 #include "external/exec_swap.h"
 #include "platform/dos/dos.h"
-#include "platform/keyboard/keyboard.h"
 #include "tools/bench/bench_figures.h"
 
 namespace fs = std::filesystem;
@@ -30,12 +28,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "startup_bench: gthost make failed\n");
     return 1;
   }
-  fs::create_directories(root + "/OUT");
-  if (chdir(root.c_str()) != 0) return 1;
-  DosResetMachine();
-  KeyboardUseTestInput();
-  KeyboardEndInput();
-  CommandLine.Parameters = {"-", "C:", "XXD-JOHN", "DOE", "C:\\OUT"};
+  if (!ReadyPrepackDownload(root)) return 1;
 
   double startUp = 0, cpu = 0;
   SyscallCount calls;
