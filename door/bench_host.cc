@@ -2,8 +2,14 @@
 #include "door/bench_host.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+
+#include "door/startup.h"
+#include "platform/dos/dos.h"
+#include "platform/keyboard/keyboard.h"
 
 bool MakeBenchHost(const std::string& root, int messages, const std::string& options) {
   std::string command = std::string(NORDA_BUILD_DIR) + "/gthost make " + root + " --big " +
@@ -20,4 +26,15 @@ bool MakeBenchHost(const std::string& root, int messages, const std::string& opt
     setenv(text.substr(7, equals - 7).c_str(), value.c_str(), 1);
   }
   return pclose(out) == 0;
+}
+
+bool ReadyPrepackDownload(const std::string& root) {
+  std::error_code failed;
+  std::filesystem::create_directories(root + "/OUT", failed);
+  if (failed || chdir(root.c_str()) != 0) return false;
+  DosResetMachine();
+  KeyboardUseTestInput();
+  KeyboardEndInput();
+  CommandLine.Parameters = {"-", "C:", "XXD-JOHN", "DOE", "C:\\OUT"};
+  return true;
 }

@@ -98,12 +98,7 @@ int main(int argc, char** argv) {
   }
   RaiseLimits(root);
   WriteSettings(root, compression);
-  fs::create_directories(root + "/OUT");
-  if (chdir(root.c_str()) != 0) return 1;
-  DosResetMachine();
-  KeyboardUseTestInput();
-  KeyboardEndInput();
-  CommandLine.Parameters = {"-", "C:", "XXD-JOHN", "DOE", "C:\\OUT"};
+  if (!ReadyPrepackDownload(root)) return 1;
 
   double startUp = 0, whole = 0;
   SyscallCount startCalls, downloadCalls;

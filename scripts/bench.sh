@@ -16,7 +16,7 @@ if [[ "${1:-}" == "--help" || "${1:-}" == "-h" ]]; then
 fi
 
 cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc)" --target norda gthost packet_bench download_bench serial_bench \
+cmake --build build -j"$(nproc)" --target norda gthost packet_bench download_bench startup_bench serial_bench \
   dsz_bench dosbin_pkzip dosbin_pkunzip dosbin_command dosbin_dsz >/dev/null
 
 declare -A figure
@@ -34,6 +34,8 @@ run packet.small build/qwk/packet_bench 20 500
 run packet.large build/qwk/packet_bench 20 5000
 run download.small build/door/download_bench 6000
 run download.large build/door/download_bench 60000
+run startup.small build/door/startup_bench 50
+run startup.large build/door/startup_bench 500
 run serial.small build/terminal/serial_bench 4 0
 run serial.large build/terminal/serial_bench 40 0
 run serial.idle build/terminal/serial_bench 1 5
@@ -74,10 +76,12 @@ table() {
   row "  packet build, s" download build_s
   row "  system calls per message" download syscalls_per_message
   row "  compress, s" download compress_s "zip -9 s" zip_s
+  row "start-up, many conferences, s" startup startup_s
+  row "  start-up system calls" startup startup_syscalls
   row "serial: Print, MB/s" serial print_mb_s "plain pty MB/s" plain_mb_s
   row "  SendByte, MB/s" serial sendbyte_mb_s "plain pty MB/s" plain_mb_s
   row "ZMODEM send via DSZ.COM, s" dsz dsz_s "plain sz s" sz_s
-  printf '\nsmall: packet 20 x 500 messages, download 6,000, serial 4 MB, ZMODEM 8 MB;'
+  printf '\nsmall: packet 20 x 500 messages, download 6,000, start-up 50 conferences (and 10,000 users), serial 4 MB, ZMODEM 8 MB;'
   printf ' growth = x10 / small.\n'
   printf 'Idle at a prompt: GetKey %s %% of a core, the whole door at its menu %s %% (5 s each).\n' \
     "$(number "$(value serial.idle.getkey_idle_percent)")" "$(number "$(value serial.idle.door_idle_percent)")"

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -127,6 +128,9 @@ std::string MakeTempFolder(const std::string& tag) {
   fs::path root = base ? base : fs::temp_directory_path();
   std::string pattern = (root / ("norda-" + tag + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+  // Tests that run several callers at once make folders from their threads.
+  static std::mutex made;
+  std::lock_guard<std::mutex> lock(made);
   if (MadeFolders().empty()) {
     FolderOwner = getpid();
     std::atexit(RemoveMadeFolders);

@@ -70,7 +70,7 @@ void WriteZipArchive(const std::string& archivePath, const std::vector<std::pair
   }
   fs::remove(archivePath);
   ProgramResult zipped = RunProgram("/usr/bin/zip", run);
-  if (zipped.ExitCode != 0) throw std::runtime_error("zip failed: " + zipped.Output);
+  if (zipped.ExitCode != 0) throw std::runtime_error("zip failed (" + std::to_string(zipped.ExitCode) + "): " + zipped.Output);
 }
 
 void PlaceReplyPacket(const SampleHost& host, const std::string& messageFile) {

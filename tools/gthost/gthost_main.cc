@@ -23,7 +23,8 @@ using gthost::DropFileOptions;
 
 const char* const kUsage =
     "usage:\n"
-    "  gthost make DIR [--single-line] [--text both|mes|msg] [--no-tags] [--big N]\n"
+    "  gthost make DIR [--single-line] [--text both|mes|msg] [--no-tags] [--big N] [--conferences N]\n"
+    "                  [--users N]\n"
     "                  [--help-file FILE] [--dosbin DIR] [--default-net ID] [--door-users N]\n"
     "                  [caller options]\n"
     "  gthost dropfile DIR [--node N] [caller options]\n"
@@ -126,6 +127,8 @@ int Make(Args& a) {
     if (opt == "--single-line") o.singleLine = true;
     else if (opt == "--no-tags") o.tagList = false;
     else if (opt == "--big") o.boards.bigBoardMessages = Number(a.Take("count"), "--big");
+    else if (opt == "--conferences") o.boards.conferences = Number(a.Take("count"), "--conferences");
+    else if (opt == "--users") o.users = Number(a.Take("count"), "--users");
     else if (opt == "--help-file") o.helpFile = a.Take("file");
     else if (opt == "--dosbin") o.dosbinDir = a.Take("folder");
     else if (opt == "--default-net") o.defaultNet = a.Take("network id");

@@ -395,6 +395,42 @@ TEST(Sample, ConferencesNetworksAndBoardDirectoryAgree) {
   EXPECT_EQ(std::count_if(cnf.begin(), cnf.end(), [](const std::string& l) { return l.rfind("DN=ZZ ", 0) == 0; }), 1);
 }
 
+// A big host: the generated conferences take the free numbers, each with its
+// board, JOHN DOE belongs to every one of them, and every one of many users
+// is found through a USER.IDX grown to hold them.
+TEST(Sample, ManyConferencesAndUsers) {
+  const std::string root = NewTempFolder();
+  MakeOptions o;
+  o.boards.bigBoardMessages = 20;
+  o.boards.conferences = 500;
+  o.users = 10000;
+  MakeSample(root, o);
+  for (unsigned user = 8; user <= o.users; user += user < 9990 ? 97 : 1) {
+    char name[16];
+    std::snprintf(name, sizeof name, "CALLER %05u", user);
+    std::optional<FoundUser> found = FindHostUser(root, kLinesDir, name);
+    ASSERT_TRUE(found) << name;
+    EXPECT_EQ(found->record, user);
+  }
+  EXPECT_TRUE(FindHostUser(root, kLinesDir, "JOHN DOE"));
+  std::vector<ConferenceLine> conferences = ReadConferences(root);
+  ASSERT_EQ(conferences.size(), 500u);
+  std::set<unsigned> numbers;
+  for (const ConferenceLine& c : conferences) {
+    EXPECT_TRUE(numbers.insert(c.number).second) << c.number;
+    EXPECT_TRUE(FileExists(HostPath(root, c.folder + "\\MESSAGE.CTL"))) << c.folder;
+  }
+  std::ostringstream caller;
+  ASSERT_TRUE(PrintCaller(root, "JOHN DOE", caller));
+  const std::string report = caller.str();
+  for (const ConferenceLine& c : conferences) {
+    if (c.name.rfind("GEN", 0) != 0) continue;
+    EXPECT_NE(report.find(" " + c.folder + ": member"), std::string::npos) << c.folder;
+  }
+  o.boards.conferences = 1001;
+  EXPECT_THROW(MakeSample(NewTempFolder(), o), std::runtime_error);
+}
+
 TEST(Sample, DoorUsersFillSeveralPagesAndLeaveNoRecordFree) {
   const Bytes ctl = SampleDoorUsers(50);
   ASSERT_EQ(ctl.size(), 51 * kSettingsRecordSize);

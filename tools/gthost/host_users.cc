@@ -25,9 +25,23 @@ Bytes RecordAt(const Bytes& file, std::size_t size, unsigned record) {
 
 }  // namespace
 
+std::size_t UserIndexRecords(std::size_t users) {
+  auto prime = [](std::size_t n) {
+    for (std::size_t d = 2; d * d <= n; ++d)
+      if (n % d == 0) return false;
+    return true;
+  };
+  std::size_t slots = kUserIndexRecords - 1;
+  if (users + users / 2 > slots) {
+    slots = users + users / 2;
+    while (!prime(slots)) ++slots;
+  }
+  return slots + 1;
+}
+
 void WriteUsers(const std::string& root, const std::string& homeDir, std::vector<HostUser> users) {
   Bytes ctl(kUserRecordSize, 0);
-  Bytes idx = MakeEmptyIndex(kUserIndexRecords);
+  Bytes idx = MakeEmptyIndex(UserIndexRecords(users.size()));
   unsigned record = 0;
   for (HostUser& u : users) {
     ++record;

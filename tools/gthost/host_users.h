@@ -12,6 +12,10 @@ namespace gthost {
 
 constexpr std::size_t kUserIndexRecords = 128;  // 127 slots: a prime, so a probe visits every slot
 
+// Records of a USER.IDX for `users` users: 128, or more for a big host, so
+// that the slots stay a prime count at least half again the users.
+std::size_t UserIndexRecords(std::size_t users);
+
 // Writes USER.CTL (record 0 unused, then the users in order) and USER.IDX
 // into the DOS folder `homeDir`; the users' numbers are their record numbers.
 void WriteUsers(const std::string& root, const std::string& homeDir, std::vector<HostUser> users);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace gthost {
 
@@ -373,7 +374,25 @@ std::vector<BoardSpec> SampleBoards(const SampleBoardOptions& options) {
   boards.push_back(Board("OLDBOARD", Simple("Old board", 2, "All", false)));
   for (const SampleConference& c : SampleConferences())
     if (IsTopicConference(c.number)) boards.push_back(TopicBoard(c));
+  for (const SampleConference& c : GeneratedConferences(options.conferences)) {
+    boards.push_back(WithMembers(Board(c.name, Simple(c.name, 3, "All", false)), {{kJohn, 0}}));
+  }
   return boards;
+}
+
+std::vector<SampleConference> GeneratedConferences(unsigned total) {
+  std::vector<SampleConference> sample = SampleConferences();
+  std::vector<bool> taken(1000, false);
+  for (const SampleConference& c : sample) taken[c.number] = true;
+  std::vector<SampleConference> generated;
+  for (unsigned number = 0; number < taken.size() && sample.size() + generated.size() < total; ++number) {
+    if (taken[number]) continue;
+    char name[8];
+    std::snprintf(name, sizeof name, "GEN%03u", number);
+    generated.push_back({number, 'E', name, "", std::string("C:\\GT\\MSG\\") + name, ""});
+  }
+  if (sample.size() + generated.size() < total) throw std::runtime_error("at most 1000 conferences");
+  return generated;
 }
 
 }  // namespace gthost

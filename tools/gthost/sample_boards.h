@@ -20,10 +20,15 @@ struct SampleConference {
 
 struct SampleBoardOptions {
   unsigned bigBoardMessages = 3000;
+  unsigned conferences = 0;  // conferences in all; beyond the sample's, generated ones fill the free numbers
 };
 
 std::vector<SampleConference> SampleConferences();
 std::vector<BoardSpec> SampleBoards(const SampleBoardOptions& options);
+
+// The generated conferences that bring the sample up to `total`: "GEN<nnn>"
+// in C:\GT\MSG\GEN<nnn>, each with a few messages and JOHN DOE a member.
+std::vector<SampleConference> GeneratedConferences(unsigned total);
 
 // "000 | E | MAIN       | C:\GT\MSG\MAIN" with the exact columns the door reads.
 std::string ConferenceLineText(const SampleConference& c);

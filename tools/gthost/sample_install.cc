@@ -71,6 +71,7 @@ std::vector<std::string> NordaCnfLines(const MakeOptions& o) {
       "- Num   Lvl   Name         Net=Folder,flags",
   };
   for (const SampleConference& c : SampleConferences()) lines.push_back(ConferenceLineText(c));
+  for (const SampleConference& c : GeneratedConferences(o.boards.conferences)) lines.push_back(ConferenceLineText(c));
   return lines;
 }
 
@@ -316,6 +317,11 @@ void MakeSample(const std::string& rootIn, const MakeOptions& o) {
 
   WriteConfiguration(root, o);
   std::vector<HostUser> users = SampleUsers();
+  while (users.size() < o.users) {
+    char name[24];
+    std::snprintf(name, sizeof name, "CALLER %05zu", users.size() + 1);
+    users.push_back({name, "", "Generated", "555-000-0000", 'E', 0, 0, 0, 0, 0, "", 0, 0, 0, 0});
+  }
   WriteUsers(root, home, users);
   std::vector<UserRef> refs;
   for (std::size_t i = 0; i < users.size(); ++i) refs.push_back({users[i].name, static_cast<std::uint32_t>(i + 1)});

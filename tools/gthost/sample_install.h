@@ -20,6 +20,7 @@ struct MakeOptions {
   std::string dosbinDir;         // stand-ins to link into C:\BIN; empty: dosbin/ beside this program
   std::string defaultNet = "LO";  // DN of NORDA.CNF; one no conference has leaves EU's netmail unrouted
   unsigned doorUsers = 0;        // callers of the door in NORDA.CTL; 0: no NORDA.CTL (the door makes it)
+  unsigned users = 0;            // host users in all; beyond the sample's, "CALLER <nnnnn>" of level E
   SampleBoardOptions boards;
   DropFileOptions drop;
 };

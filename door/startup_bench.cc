@@ -1,0 +1,57 @@
+// The door's start-up on a host with many conferences and 10,000 users,
+// timed in this process: a prepack download's "- C: XXD-JOHN DOE C:\OUT" up
+// to the moment the door is ready for its first command, with its system
+// calls. Prints the figures; not a test.
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/bench_host.h"
+#include "door/startup.h"
+#include "external/exec_swap.h"
+#include "platform/dos/dos.h"
+#include "tools/bench/bench_figures.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+  const char* usage = "startup_bench [CONFERENCES]   (default 500)";
+  std::vector<std::string> args = BenchArguments(argc, argv, usage);
+  long conferences = CountArgument(args, 0, 500, 1, usage);
+  char pattern[] = "/tmp/norda_bench_XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  std::string root = pattern;
+  if (!MakeBenchHost(root, 10, "--conferences " + std::to_string(conferences) + " --users 10000")) {
+    fprintf(stderr, "startup_bench: gthost make failed\n");
+    return 1;
+  }
+  if (!ReadyPrepackDownload(root)) return 1;
+
+  double startUp = 0, cpu = 0;
+  SyscallCount calls;
+  try {
+    StartCounting(calls);
+    double start = WallSeconds(), startCpu = CpuSeconds();
+    StartDoor();
+    StartSwapping();
+    startUp = WallSeconds() - start;
+    cpu = CpuSeconds() - startCpu;
+    StopCounting(calls);
+  } catch (const DosProgramEnd& end) {
+    fprintf(stderr, "startup_bench: the door ended early (exit %d)\n", end.ExitCode);
+    return 1;
+  }
+  printf("start-up, %ld conferences\n", conferences);
+  printf("  wall             %8.4f s\n", startUp);
+  printf("  processor        %8.4f s\n", cpu);
+  printf("  system calls     %8ld\n", calls.All);
+  printf("  peak resident    %8ld KB\n", PeakKb());
+  PrintFigure("startup_s", startUp);
+  PrintFigure("startup_syscalls", double(calls.All));
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  return 0;
+}
