@@ -89,9 +89,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "bad format '%s'\nusage: %s\n", args[1].c_str(), usage);
     return 2;
   }
-  char pattern[] = "/tmp/norda_bench_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  std::string root = pattern;
+  std::string root = MakeBenchFolder("norda_bench");
+  if (root.empty()) return 1;
   if (!MakeHost(root, messages)) {
     fprintf(stderr, "download_bench: gthost make failed\n");
     return 1;

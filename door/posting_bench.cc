@@ -31,6 +31,7 @@
 #include "rep/process_reply.h"
 #include "rep/reply_state.h"
 #include "store/user_settings.h"
+#include "tools/bench/bench_figures.h"
 
 namespace fs = std::filesystem;
 
@@ -104,9 +105,8 @@ struct Figures {
 };
 
 bool Measure(int replies, int messages, Figures& figures) {
-  char pattern[] = "/tmp/posting_bench_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return false;
-  std::string root = pattern;
+  std::string root = MakeBenchFolder("posting_bench");
+  if (root.empty()) return false;
   if (!MakeBenchHost(root, messages, "--text mes")) return false;
   fs::create_directories(root + "/IN");
   if (chdir(root.c_str()) != 0) return false;

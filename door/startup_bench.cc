@@ -21,9 +21,8 @@ int main(int argc, char** argv) {
   const char* usage = "startup_bench [CONFERENCES]   (default 500)";
   std::vector<std::string> args = BenchArguments(argc, argv, usage);
   long conferences = CountArgument(args, 0, 500, 1, usage);
-  char pattern[] = "/tmp/norda_bench_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  std::string root = pattern;
+  std::string root = MakeBenchFolder("norda_bench");
+  if (root.empty()) return 1;
   if (!MakeBenchHost(root, 10, "--conferences " + std::to_string(conferences) + " --users 10000")) {
     fprintf(stderr, "startup_bench: gthost make failed\n");
     return 1;

@@ -78,9 +78,8 @@ int main(int argc, char** argv) {
   const char* usage = "dsz_bench [MEGABYTES]   (default 8)";
   std::vector<std::string> args = BenchArguments(argc, argv, usage);
   long megabytes = CountArgument(args, 0, 8, 1, usage);
-  char pattern[] = "/tmp/dsz_bench_XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return 1;
-  std::string root = pattern;
+  std::string root = MakeBenchFolder("dsz_bench");
+  if (root.empty()) return 1;
   for (const char* folder : {"/WORK", "/THROUGH", "/PLAIN"}) fs::create_directories(root + folder);
   setenv("NORDA_DRIVE_C", root.c_str(), 1);
   {

@@ -70,8 +70,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args = BenchArguments(argc, argv, Usage);
   int boards = static_cast<int>(CountArgument(args, 0, 20, 1, Usage));
   int perBoard = static_cast<int>(CountArgument(args, 1, 1000, 1, Usage));
-  char pattern[] = "/tmp/packet_bench_XXXXXX";
-  std::string root = mkdtemp(pattern);
+  std::string root = MakeBenchFolder("packet_bench");
+  if (root.empty()) return 1;
   for (int b = 0; b < boards; ++b) WriteBoard(root + "/MSG/B" + std::to_string(b), perBoard, b * 7);
   fs::create_directories(root + "/WORK");
 

@@ -209,8 +209,8 @@ bool AwaitDoorEnd(pid_t pid, double seconds) {
 // The whole door on a pty, left at its main menu; the caller then hangs up.
 void IdleDoorCost(int seconds) {
   std::string build = BuildFolder();
-  char folder[] = "/tmp/serial-bench-XXXXXX";
-  if (mkdtemp(folder) == nullptr) return;
+  std::string folder = MakeBenchFolder("serial-bench");
+  if (folder.empty()) return;
   std::vector<std::string> env = MakeSampleHost(build, folder);
   int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (env.empty() || master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
@@ -231,7 +231,7 @@ void IdleDoorCost(int seconds) {
     dup2(keys[0], 0);
     dup2(quiet, 1);
     dup2(quiet, 2);
-    if (chdir(folder) != 0) _exit(127);
+    if (chdir(folder.c_str()) != 0) _exit(127);
     execve(door.c_str(), argv, envp.data());
     _exit(127);
   }

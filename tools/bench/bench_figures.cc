@@ -141,3 +141,9 @@ long CountArgument(const std::vector<std::string>& args, size_t i, long fallback
 }
 
 void PrintFigure(const char* name, double value) { printf("figure %s %.6g\n", name, value); }
+
+std::string MakeBenchFolder(const std::string& name) {
+  std::string pattern = "/tmp/" + name + "_XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return "";
+  return pattern;
+}

@@ -36,5 +36,9 @@ std::vector<std::string> BenchArguments(int argc, char** argv, const char* usage
 long CountArgument(const std::vector<std::string>& args, size_t i, long fallback, long least,
                    const char* usage);
 
+// A new empty folder /tmp/<name>_XXXXXX for a run's host; "" when none
+// could be made.
+std::string MakeBenchFolder(const std::string& name);
+
 // "figure NAME VALUE", for the table of scripts/bench.sh.
 void PrintFigure(const char* name, double value);
