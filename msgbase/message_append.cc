@@ -70,11 +70,8 @@ void LockHeaders(HeaderFile& headers) {
   // Another door holds the lock for one append at a time, but a busy or
   // loaded machine may keep it past one sharing retry: a door that gave up
   // would end with the rest of its packet unposted, so it tries a while.
+  LockNewRecords(headers.File, LockRounds);
   NoteFileName(headers.File.Name);
-  int result = DosLockViolation;
-  for (int round = 0; result == DosLockViolation && round < LockRounds; ++round)
-    result = DosLockRange(headers.File, NewRecordLockOffset, 1);
-  CheckIo();
   DosRecordCount(headers.File, headers.RecordCount);
   CheckIo();
 }

@@ -3,9 +3,12 @@
 
 #include "session/fatal.h"
 
-void LockNewRecords(DosFile& file) {
+void LockNewRecords(DosFile& file, int rounds) {
   NoteFileName(file.Name);
-  DosLockRange(file, NewRecordLockOffset, 1);
+  int result = DosLockViolation;
+  for (int round = 0; result == DosLockViolation && round < rounds; ++round) {
+    result = DosLockRange(file, NewRecordLockOffset, 1);
+  }
   CheckIo();
 }
 

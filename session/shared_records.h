@@ -15,8 +15,9 @@
 constexpr uint32_t NewRecordLockOffset = 0x7FFFFFFF;
 
 // Takes the new-record lock of an open file, waiting as the sharing retry
-// allows; ends the door with "i/o [33] file [name]" when another door keeps it.
-void LockNewRecords(DosFile& file);
+// allows, as many times in a row as rounds says; ends the door with
+// "i/o [33] file [name]" when another door keeps it through them all.
+void LockNewRecords(DosFile& file, int rounds = 1);
 // Gives it back; closing the file gives it back too.
 void UnlockNewRecords(DosFile& file);
 
