@@ -4,12 +4,15 @@
 # each over its seeds and kept inputs once. Builds with clang in build-fuzz/;
 # the corpus each run grows is kept in build-fuzz/corpus/<target>. A crash
 # leaves its input in build-fuzz/crashes/ and fails the run: fix it, and
-# keep the input in fuzz/regressions/<target>/.
-#   scripts/fuzz.sh [SECONDS]
+# keep the input in fuzz/regressions/<target>/. Naming targets fuzzes only
+# those (by their program names, as gt_config_fuzz).
+#   scripts/fuzz.sh [SECONDS [TARGET ...]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
+shift || true
 build=build-fuzz
+chosen=("$@")
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DNORDA_FUZZ=ON -DNORDA_BUILD_TESTS=OFF > /dev/null
 cmake --build "$build" -j"$(nproc)"
@@ -20,6 +23,9 @@ pids=()
 names=()
 for target in "$build"/fuzz/*_fuzz; do
   name=$(basename "$target")
+  if [ ${#chosen[@]} -gt 0 ] && [[ " ${chosen[*]} " != *" $name "* ]]; then
+    continue
+  fi
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
   inputs=("$build/fuzz-seeds/$name")
