@@ -34,8 +34,12 @@ run packet.small build/qwk/packet_bench 20 500
 run packet.large build/qwk/packet_bench 20 5000
 run download.small build/door/download_bench 6000
 run download.large build/door/download_bench 60000
-run startup.small build/door/startup_bench 50
-run startup.large build/door/startup_bench 500
+run startup.small build/door/startup_bench 50 10000
+run startup.large build/door/startup_bench 500 10000
+run users.small build/door/startup_bench 500 1000
+run users.large build/door/startup_bench 500 10000
+run sample.c21 build/door/startup_bench 21 10000
+run sample.c510 build/door/startup_bench 510 10000
 run serial.small build/terminal/serial_bench 4 0
 run serial.large build/terminal/serial_bench 40 0
 run serial.idle build/terminal/serial_bench 1 5
@@ -78,11 +82,17 @@ table() {
   row "  compress, s" download compress_s "zip -9 s" zip_s
   row "start-up, many conferences, s" startup startup_s
   row "  start-up system calls" startup startup_syscalls
+  row "start-up, many users, s" users startup_s
+  row "  start-up system calls" users startup_syscalls
   row "serial: Print, MB/s" serial print_mb_s "plain pty MB/s" plain_mb_s
   row "  SendByte, MB/s" serial sendbyte_mb_s "plain pty MB/s" plain_mb_s
   row "ZMODEM send via DSZ.COM, s" dsz dsz_s "plain sz s" sz_s
-  printf '\nsmall: packet 20 x 500 messages, download 6,000, start-up 50 conferences (and 10,000 users), serial 4 MB, ZMODEM 8 MB;'
-  printf ' growth = x10 / small.\n'
+  printf '\nsmall: packet 20 x 500 messages, download 6,000, start-up 50 conferences (and 10,000 users) or 1,000 users'
+  printf ' (and 500 conferences), serial 4 MB, ZMODEM 8 MB; growth = x10 / small.\n'
+  printf 'Start-up with 510 conferences %s s against %s s with 21 (ratio %s; %s and %s system calls).\n' \
+    "$(number "$(value sample.c510.startup_s)")" "$(number "$(value sample.c21.startup_s)")" \
+    "$(ratio "$(value sample.c510.startup_s)" "$(value sample.c21.startup_s)")" \
+    "$(number "$(value sample.c510.startup_syscalls)")" "$(number "$(value sample.c21.startup_syscalls)")"
   printf 'Idle at a prompt: GetKey %s %% of a core, the whole door at its menu %s %% (5 s each).\n' \
     "$(number "$(value serial.idle.getkey_idle_percent)")" "$(number "$(value serial.idle.door_idle_percent)")"
 }
