@@ -1,7 +1,8 @@
 // Posting figures: a reply packet of 500 replies posted into a board of
-// 60,000 messages (and of a tenth of that), with the time of one duplicate
-// scan pass over the board beside the time `cat` takes to read its
-// MESSAGE.CTL from the page cache. Prints figures only; it checks nothing.
+// 60,000 messages, with the time of one duplicate scan pass over the board
+// beside the time `cat` takes to read its MESSAGE.CTL from the page cache.
+// Prints figures only; it checks nothing. scripts/bench.sh runs it for a
+// board of a tenth of the size as well.
 //
 //   posting_bench [REPLIES [MESSAGES]]
 //
@@ -9,12 +10,10 @@
 // only, as a board holds them); the door starts in this
 // process as a prepack upload by JOHN DOE and reads the packet's message
 // file from its work directory.
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,11 +36,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int BigConference = 3;
 constexpr int Repeats = 5;  // the best of several runs, for the page cache
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The message file of a packet of replies into the big board.
 std::string ReplyFileOf(int replies) {
@@ -65,10 +61,12 @@ std::string ReplyFileOf(int replies) {
   return file;
 }
 
+// cat run directly, not through a shell, so that the reference is not
+// slowed by a shell's start.
 double CatSeconds(const std::string& path) {
   double best = 1e9;
   for (int k = 0; k < Repeats; ++k) {
-    Clock::time_point start = Clock::now();
+    double start = WallSeconds();
     pid_t child = fork();
     if (child == 0) {
       if (!freopen("/dev/null", "w", stdout)) _exit(127);
@@ -77,7 +75,7 @@ double CatSeconds(const std::string& path) {
     }
     int status = 0;
     waitpid(child, &status, 0);
-    best = std::min(best, Seconds(start));
+    best = std::min(best, WallSeconds() - start);
   }
   return best;
 }
@@ -90,9 +88,9 @@ double ScanSeconds() {
     OpenHeaders(headers, BigConference);
     MessageHeader absent;
     absent.Subject = "not in the board";
-    Clock::time_point start = Clock::now();
+    double start = WallSeconds();
     FindDuplicate(headers, 0, headers.RecordCount, absent, true);
-    best = std::min(best, Seconds(start));
+    best = std::min(best, WallSeconds() - start);
     CloseHeaders(headers);
   }
   return best;
@@ -120,9 +118,9 @@ bool Measure(int replies, int messages, Figures& figures) {
     std::ofstream(root + "/NORDA1.WRK/NORDATST.MSG", std::ios::binary) << ReplyFileOf(replies);
     figures.Scan = ScanSeconds();
     figures.Cat = CatSeconds(root + "/GT/MSG/BIG/MESSAGE.CTL");
-    Clock::time_point start = Clock::now();
+    double start = WallSeconds();
     ProcessReply();
-    figures.Post = Seconds(start);
+    figures.Post = WallSeconds() - start;
     figures.Posted = static_cast<uint16_t>(Settings.MessagesUploaded);
   } catch (const DosProgramEnd& end) {
     fprintf(stderr, "posting_bench: the door ended early (exit %d)\n", end.ExitCode);
@@ -137,18 +135,19 @@ bool Measure(int replies, int messages, Figures& figures) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int replies = argc > 1 ? atoi(argv[1]) : 500;
-  int messages = argc > 2 ? atoi(argv[2]) : 60000;
-  std::vector<Figures> runs(2);
-  if (!Measure(replies, messages / 10, runs[0]) || !Measure(replies, messages, runs[1])) return 1;
-  printf("posting %d replies, one duplicate scan pass each\n", replies);
-  printf("%10s %10s %12s %12s %12s %10s\n", "board", "posted", "packet s", "replies/s", "scan pass ms",
-         "cat ms");
-  for (const Figures& f : runs) {
-    printf("%10d %10u %12.3f %12.0f %12.3f %10.3f   pass / cat %.2f\n", f.Messages, f.Posted, f.Post,
-           f.Posted / f.Post, f.Scan * 1e3, f.Cat * 1e3, f.Scan / f.Cat);
-  }
-  printf("growth for a tenfold board: pass x %.1f, cat x %.1f\n", runs[1].Scan / runs[0].Scan,
-         runs[1].Cat / runs[0].Cat);
+  const char* usage = "posting_bench [REPLIES [MESSAGES]]   (defaults 500 and 60000)";
+  std::vector<std::string> args = BenchArguments(argc, argv, usage);
+  int replies = static_cast<int>(CountArgument(args, 0, 500, 1, usage));
+  int messages = static_cast<int>(CountArgument(args, 1, 60000, 1, usage));
+  Figures f;
+  if (!Measure(replies, messages, f)) return 1;
+  printf("posting %d replies into a board of %d messages\n", replies, messages);
+  printf("  posted           %8u\n", f.Posted);
+  printf("  packet           %8.3f s, %.0f replies/s\n", f.Post, f.Posted / f.Post);
+  printf("  scan pass        %8.3f ms\n", f.Scan * 1e3);
+  printf("  cat MESSAGE.CTL  %8.3f ms   pass / cat %.2f\n", f.Cat * 1e3, f.Scan / f.Cat);
+  PrintFigure("replies_per_s", f.Posted / f.Post);
+  PrintFigure("scan_ms", f.Scan * 1e3);
+  PrintFigure("cat_ms", f.Cat * 1e3);
   return 0;
 }

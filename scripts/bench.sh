@@ -16,7 +16,7 @@ if [[ "${1:-}" == "--help" || "${1:-}" == "-h" ]]; then
 fi
 
 cmake -S . -B build >/dev/null
-cmake --build build -j"$(nproc)" --target norda gthost packet_bench download_bench startup_bench serial_bench \
+cmake --build build -j"$(nproc)" --target norda gthost packet_bench download_bench startup_bench posting_bench serial_bench \
   dsz_bench dosbin_pkzip dosbin_pkunzip dosbin_command dosbin_dsz >/dev/null
 
 declare -A figure
@@ -40,6 +40,8 @@ run users.small build/door/startup_bench 500 1000
 run users.large build/door/startup_bench 500 10000
 run sample.c21 build/door/startup_bench 21 10000
 run sample.c510 build/door/startup_bench 510 10000
+run posting.small build/door/posting_bench 500 6000
+run posting.large build/door/posting_bench 500 60000
 run serial.small build/terminal/serial_bench 4 0
 run serial.large build/terminal/serial_bench 40 0
 run serial.idle build/terminal/serial_bench 1 5
@@ -84,11 +86,13 @@ table() {
   row "  start-up system calls" startup startup_syscalls
   row "start-up, many users, s" users startup_s
   row "  start-up system calls" users startup_syscalls
+  row "posting 500 replies, replies/s" posting replies_per_s
+  row "  duplicate scan pass, ms" posting scan_ms "cat MESSAGE.CTL ms" cat_ms
   row "serial: Print, MB/s" serial print_mb_s "plain pty MB/s" plain_mb_s
   row "  SendByte, MB/s" serial sendbyte_mb_s "plain pty MB/s" plain_mb_s
   row "ZMODEM send via DSZ.COM, s" dsz dsz_s "plain sz s" sz_s
   printf '\nsmall: packet 20 x 500 messages, download 6,000, start-up 50 conferences (and 10,000 users) or 1,000 users'
-  printf ' (and 500 conferences), serial 4 MB, ZMODEM 8 MB; growth = x10 / small.\n'
+  printf ' (and 500 conferences), posting into 6,000, serial 4 MB, ZMODEM 8 MB; growth = x10 / small.\n'
   printf 'Start-up with 510 conferences %s s against %s s with 21 (ratio %s; %s and %s system calls).\n' \
     "$(number "$(value sample.c510.startup_s)")" "$(number "$(value sample.c21.startup_s)")" \
     "$(ratio "$(value sample.c510.startup_s)" "$(value sample.c21.startup_s)")" \
