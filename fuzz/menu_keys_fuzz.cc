@@ -50,11 +50,18 @@ void MakeSampleOnce() {
   gthost::MakeSample((Sample.Folder / "host").string(), options);
 }
 
+// The fuzzer's own timer signal can cut a copy short; the copy is simply
+// made again, since it overwrites what it finds.
 void CopySampleOntoDrive() {
   MakeSampleOnce();
   std::string drive = getenv("NORDA_DRIVE_C");
-  fs::copy(Sample.Folder / "host", drive,
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
+  std::error_code failed;
+  do {
+    fs::copy(Sample.Folder / "host", drive,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks,
+             failed);
+  } while (failed == std::errc::interrupted);
+  if (failed) throw fs::filesystem_error("cannot copy the sample host", failed);
   setenv("PATH", (drive + "/BIN").c_str(), 1);
 }
 
