@@ -11,6 +11,7 @@
 // test cases that ctest runs in parallel.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <regex>
@@ -18,6 +19,7 @@
 
 #include "platform/dos/dos.h"
 #include "store/user_settings.h"
+#include "tests/caller_line.h"
 #include "tests/program_runner.h"
 #include "tests/reply_packet.h"
 
@@ -51,6 +53,9 @@ struct FaultSession {
   // menu command to a start-up the others already try are sparser.
   int Stride = 3;
   const char* CleanEnd = nullptr;  // on the last screen of the run without a fault
+  // A caller on the door's line, as the BBS starts it (drop file, serial
+  // port): the keys are typed once the main menu is there.
+  bool OnLine = false;
 };
 
 const FaultSession Sessions[] = {
@@ -60,6 +65,7 @@ const FaultSession Sessions[] = {
     {"PrepackUpload", {"-", "C:", "XXU-JOHN", "DOE", "C:\\IN"}, "", nullptr, true},
     {"SelectJoinLeave", LocalJohn, SelectKeys, nullptr, false, 5, "Saving changes ..."},
     {"ConfigSave", LocalJohn, ConfigKeys, nullptr, false, 5, "Saving changes ..."},
+    {"RemoteGoodbye", {"-", "C:"}, "g\r", nullptr, false, 5, "  Thanks for calling ...", true},
 };
 constexpr int Shards = 6;
 // Taken in turn as the tried operations go on, so that each stride meets
@@ -90,12 +96,15 @@ int FaultStride(const FaultSession& session) {
 
 std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
 
-// Files whose bytes differ from run to run: logs, the screen, and packets
-// (time stamps inside), which the pointer rule checks instead.
+// Files whose bytes differ from run to run: the screen, and packets (time
+// stamps inside), which the pointer rule checks instead.
 bool VariesByRun(const std::string& path) {
-  std::string extension = fs::path(path).extension().string();
-  return extension == ".LOG" || extension == ".QWK" || path == "screen.txt";
+  return fs::path(path).extension() == ".QWK" || path == "screen.txt";
 }
+
+// Logs (the door's and the host's) only grow, with time stamps of their own
+// run: what one held before the run stays at its head.
+bool IsLog(const std::string& path) { return fs::path(path).extension() == ".LOG"; }
 
 // A record is as before or as after; a settings record that either run
 // changed may differ in its counts and times.
@@ -134,6 +143,7 @@ std::string FileFault(const std::string& path, const Snapshot& before, const Sna
   const std::string* cleanly = find(clean);
   // The door's work folder is its own; the next call empties it.
   if (VariesByRun(path) || path.rfind("NORDA1.WRK/", 0) == 0) return "";
+  if (IsLog(path)) return !was || (now && now->starts_with(*was)) ? "" : "lines before the run lost";
   if (now == nullptr) return was && cleanly ? "deleted" : "";
   if ((was && *now == *was) || (cleanly && *now == *cleanly)) return "";
   if (RecordSizes.count(FileName(path))) return RecordFault(path, *now, was, cleanly);
@@ -204,14 +214,15 @@ std::string PacketMessages(const std::string& packet) {
   return RunProgram("/usr/bin/unzip", run).Output;
 }
 
-// The sample host after JOHN DOE's first call, with a pointer file waiting
+// The sample host after JOHN DOE's first call (a local one; the drop file
+// has him on the line at 38400 bps), with a pointer file waiting
 // in the local upload folder and a reply packet of one message in C:\IN;
 // made once per test program. JOHN DOE's
 // prompts count down from one second, so that the hang-up after a download
 // comes at once.
 const SampleHost& BaseHost() {
   static SampleHost host = [] {
-    SampleHost made = MakeSampleHost({"--big", "5"});
+    SampleHost made = MakeSampleHost({"--big", "5", "--speed", "38400,14400"});
     DoorRun first = RunDoor(made, LocalJohn, NewUserKeys);
     if (first.Result.ExitCode != 0) ADD_FAILURE() << "the first call failed:\n" << first.Screen;
     std::string settingsPath = SamplePath(made, "GT/LINES/NORDA.CTL");
@@ -230,6 +241,33 @@ const SampleHost& BaseHost() {
   return host;
 }
 
+// True once the main menu is on the line; false when the door ended first
+// (before it opened the line, the caller sees no hang-up).
+bool MenuShown(Line& line) {
+  for (int second = 0; second < 60; ++second) {
+    if (ReadUntil(line, MenuPrompt, 0, 1)) return true;
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(line.Door), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0)
+      return false;
+  }
+  return false;
+}
+
+// A run of the session with NORDA_FAIL_OPERATION set.
+DoorRun RunSession(const SampleHost& host, const FaultSession& s, const std::string& failAt) {
+  std::map<std::string, std::string> env = {{"NORDA_FAIL_OPERATION", failAt}};
+  if (!s.OnLine) return RunDoor(host, s.Args, s.Keys, env);
+  std::string output = host.Root + ".out";
+  Line line = StartDoorOnLine(host, env, output);
+  if (MenuShown(line)) Type(line, s.Keys);
+  DoorRun run;
+  run.Result.ExitCode = FinishDoor(line);
+  run.Result.Output = ReadHostFile(output);
+  run.Screen = ReadHostFile(host.Root + "/screen.txt");
+  fs::remove(output);
+  return run;
+}
+
 struct CleanRun {
   uint32_t Operations = 0;
   Snapshot After;
@@ -242,7 +280,7 @@ const CleanRun& CleanRunOf(int session) {
   if (known != runs.end()) return known->second;
   const FaultSession& s = Sessions[session];
   SampleHost host = CopyOfHost(BaseHost(), "faults");
-  DoorRun run = RunDoor(host, s.Args, s.Keys, {{"NORDA_FAIL_OPERATION", "0"}});
+  DoorRun run = RunSession(host, s, "0");
   CleanRun clean;
   std::smatch count;
   if (std::regex_search(run.Result.Output, count, std::regex("not reached in (\\d+) operations")))
@@ -268,7 +306,7 @@ void RunWithFault(int session, uint32_t n, const Snapshot& before) {
   int error = Errors[n / static_cast<uint32_t>(FaultStride(s)) % std::size(Errors)];
   SampleHost host = CopyOfHost(BaseHost(), "faults");
   std::string setting = std::to_string(n) + "," + std::to_string(error);
-  DoorRun run = RunDoor(host, s.Args, s.Keys, {{"NORDA_FAIL_OPERATION", setting}});
+  DoorRun run = RunSession(host, s, setting);
   SCOPED_TRACE("operation " + setting + "\n" + run.Screen);
 
   EXPECT_FALSE(run.Result.TimedOut);
@@ -277,7 +315,9 @@ void RunWithFault(int session, uint32_t n, const Snapshot& before) {
     EXPECT_EQ(run.Result.Output.find(report), std::string::npos) << run.Result.Output;
   EXPECT_NE(run.Result.Output.find("NORDA_FAIL_OPERATION: operation " + std::to_string(n) + " of"),
             std::string::npos) << run.Result.Output;
-  EXPECT_NE(run.Screen.find("Returning to board ..."), std::string::npos);
+  bool farewell = run.Screen.find("Returning to board ...") != std::string::npos ||
+                  run.Screen.find("Thanks for calling ...") != std::string::npos;
+  EXPECT_TRUE(farewell);
 
   Snapshot after = TakeSnapshot(host.Root);
   EXPECT_TRUE(after["GT/LINES/PID_FILE.BBS"] == before.at("GT/LINES/PID_FILE.BBS")) << "PID record not restored";
