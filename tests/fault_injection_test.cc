@@ -2,8 +2,9 @@
 // of the run fails (NORDA_FAIL_OPERATION=n,error), for every n up to the
 // session's count. Each time the door must end by itself through its
 // leaving, restore the node's PID record, and leave every host file as it
-// was or as the session without a fault leaves it, record by record; the
-// last-read pointers move only for a packet that was delivered whole.
+// was or as the session without a fault leaves it, record by record (logs
+// only grow); no membership is left half made; the last-read pointers move
+// only for a packet that was delivered whole.
 //
 // Each session tries every third or fifth operation (its Stride);
 // NORDA_FAULT_STRIDE=k tries every k-th of every session (1 tries them all,
@@ -49,8 +50,8 @@ struct FaultSession {
   std::string Keys;
   const char* Packet;  // where a delivered packet lies below the root; nullptr when none is sent
   bool Posts = false;  // posts a reply: each board is whole, as before or as after
-  // Every Stride-th operation is tried in ctest: the sessions that only add a
-  // menu command to a start-up the others already try are sparser.
+  // Every Stride-th operation is tried in ctest: the sessions that share
+  // most of their operations (start-up, leaving) with the others are sparser.
   int Stride = 3;
   const char* CleanEnd = nullptr;  // on the last screen of the run without a fault
   // A caller on the door's line, as the BBS starts it (drop file, serial
@@ -215,11 +216,10 @@ std::string PacketMessages(const std::string& packet) {
 }
 
 // The sample host after JOHN DOE's first call (a local one; the drop file
-// has him on the line at 38400 bps), with a pointer file waiting
-// in the local upload folder and a reply packet of one message in C:\IN;
-// made once per test program. JOHN DOE's
-// prompts count down from one second, so that the hang-up after a download
-// comes at once.
+// has him on the line at 38400 bps), with a pointer file waiting in the
+// local upload folder and a reply packet of one message in C:\IN; made once
+// per test program. JOHN DOE's prompts count down from one second, so that
+// the hang-up after a download comes at once.
 const SampleHost& BaseHost() {
   static SampleHost host = [] {
     SampleHost made = MakeSampleHost({"--big", "5", "--speed", "38400,14400"});
