@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "platform/dos/dos.h"
 #include "qwk/copy_text_file.h"
+#include "session/append_text.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -83,10 +84,8 @@ void WriteLogoffLine() {
   DosFile log;
   std::string name = Host.LogDir + "\\GT.LOG";
   NoteFileName(name);
-  if (DosAppendText(log, name) != DosOk) {
-    DosCreateText(log, name);
-    CheckIo();
-  }
+  AppendOrCreateText(log, name);
+  CheckIo();
   DosWriteLine(log, HostLogStamp() + "   ; LOGOFF VIA NORDA");
   DosClose(log);
 }

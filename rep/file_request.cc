@@ -13,6 +13,7 @@
 #include "common/name_hash.h"
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "session/append_text.h"
 #include "session/control_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -69,7 +70,7 @@ bool AlreadyTagged(const std::string& listName, const std::string& tagLine) {
 // written drops the request without a word.
 void AppendTagLine(const std::string& listName, const std::string& tagLine) {
   DosFile list;
-  if (DosAppendText(list, listName) != DosOk && DosCreateText(list, listName) != DosOk) return;
+  if (AppendOrCreateText(list, listName) != DosOk) return;
   DosWriteLine(list, tagLine);
   DosClose(list);
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the whole sessions of tests/fault_injection_test.cc with a fault at
-# every file operation (the test alone tries every third one).
+# every file operation (the test alone tries every third or fifth one).
 #   scripts/faults.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

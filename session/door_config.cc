@@ -188,10 +188,13 @@ void ApplyConfigLine(const std::string& line) {
   }
 }
 
+// The one in HomeDir is read only when GtPath has none: a file there that
+// cannot be opened at this moment is a fault of its own, not a reason to run
+// on another configuration.
 void OpenDoorConfigFile(DosFile& file) {
   std::string name = Host.GtPath + "\\NORDA.CNF";
   NoteFileName(name);
-  if (DosOpenText(file, name) == DosOk) return;
+  if (DosOpenText(file, name) != DosFileNotFound) return CheckIo();
   name = Host.HomeDir + "\\NORDA.CNF";
   NoteFileName(name);
   DosOpenText(file, name);

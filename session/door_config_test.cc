@@ -131,3 +131,19 @@ TEST_F(DoorConfigTest, MissingProgramIsFatal) {
   std::string log = ExpectDoorEnds([this] { Load(""); });
   EXPECT_NE(log.find("fatal error: not found in path [PKUNZIP.EXE]"), std::string::npos) << log;
 }
+
+// The home folder's NORDA.CNF stands in only for a missing one: one that is
+// there but cannot be opened at this moment ends the door with its own name.
+TEST_F(DoorConfigTest, HomeFolderConfigOnlyWhenGtPathHasNone) {
+  Host.HomeDir = "C:\\GT\\LINES";
+  WriteFile("GT/LINES/NORDA.CNF", ConfLine(0, 'A', "MAIN", "C:\\MSG\\MAIN") +
+                                      ConfLine(1, 'A', "SYSOP", "C:\\MSG\\SYSOP") + "ID=HOMEBBS\r\n");
+  WriteFile("GT/NORDA.CNF", ConfLine(0, 'A', "MAIN", "C:\\MSG\\MAIN") + ConfLine(1, 'A', "SYSOP", "C:\\MSG\\SYSOP"));
+  DosFailFileOperation(1, DosAccessDenied);
+  std::string log = ExpectDoorEnds([] { LoadDoorConfig(); });
+  EXPECT_NE(log.find("fatal error: i/o [5] file [C:\\GT\\NORDA.CNF]"), std::string::npos) << log;
+
+  std::filesystem::remove(Root + "/GT/NORDA.CNF");
+  LoadDoorConfig();
+  EXPECT_EQ(Config.BbsId, "HOMEBBS");
+}

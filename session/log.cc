@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "platform/dos/dos.h"
 #include "platform/video/video.h"
+#include "session/append_text.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 
@@ -30,8 +31,7 @@ bool OpenActivityLog() {
   if (ActivityLog.OpenFailed) return false;
   std::string name = ActivityLogName();
   NoteFileName(name);
-  if (DosAppendText(ActivityLog.File, name) != DosOk &&
-      DosCreateText(ActivityLog.File, name) != DosOk) {
+  if (AppendOrCreateText(ActivityLog.File, name) != DosOk) {
     ActivityLog.OpenFailed = true;
     CheckIo();
     return false;

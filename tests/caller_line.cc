@@ -14,14 +14,17 @@
 
 #include "store/user_settings.h"
 
-Line StartDoorOnLine(const SampleHost& host) {
+Line StartDoorOnLine(const SampleHost& host, const std::map<std::string, std::string>& extraEnv,
+                     const std::string& output) {
   Line line;
   line.Caller = posix_openpt(O_RDWR | O_NOCTTY);
   if (line.Caller < 0 || grantpt(line.Caller) != 0 || unlockpt(line.Caller) != 0) return line;
+  std::map<std::string, std::string> variables = host.Env;
+  variables["NORDA_COM1"] = ptsname(line.Caller);
+  variables["NORDA_SCREEN"] = host.Root + "/screen.txt";
+  for (const auto& [name, value] : extraEnv) variables[name] = value;
   std::vector<std::string> env;
-  for (const auto& [name, value] : host.Env) env.push_back(name + "=" + value);
-  env.push_back(std::string("NORDA_COM1=") + ptsname(line.Caller));
-  env.push_back("NORDA_SCREEN=" + host.Root + "/screen.txt");
+  for (const auto& [name, value] : variables) env.push_back(name + "=" + value);
   int keys[2];
   if (pipe(keys) != 0) return line;
   std::string program = BuiltProgram("norda");
@@ -32,7 +35,8 @@ Line StartDoorOnLine(const SampleHost& host) {
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    int quiet = open("/dev/null", O_WRONLY);
+    int quiet = output.empty() ? open("/dev/null", O_WRONLY)
+                               : open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(keys[0], 0);
     dup2(quiet, 1);
     dup2(quiet, 2);

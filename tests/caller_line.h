@@ -25,8 +25,11 @@ struct Line {
 };
 
 // Starts "norda - C:" on the sample host with its line on a new pty; the
-// local screen is dumped to Root/screen.txt at the end.
-Line StartDoorOnLine(const SampleHost& host);
+// local screen is dumped to Root/screen.txt at the end. Variables of
+// extraEnv are added to the host's; the door's standard output and error go
+// to the file `output` ("" for none).
+Line StartDoorOnLine(const SampleHost& host, const std::map<std::string, std::string>& extraEnv = {},
+                     const std::string& output = "");
 
 // A call as the BBS makes it: `gthost call --node N --hangup-at-eof` with
 // the door's line on a pty that gthost holds, the caller's side a socket

@@ -2,19 +2,25 @@
 // of the run fails (NORDA_FAIL_OPERATION=n,error), for every n up to the
 // session's count. Each time the door must end by itself through its
 // leaving, restore the node's PID record, and leave every host file as it
-// was or as the session without a fault leaves it, record by record; the
-// last-read pointers move only for a packet that was delivered whole.
+// was or as the session without a fault leaves it, record by record (logs
+// only grow); no membership is left half made; the last-read pointers move
+// only for a packet that was delivered whole.
 //
-// NORDA_FAULT_STRIDE=k tries every k-th operation (3 when unset; 1 tries
-// them all, as scripts/faults.sh does). Each session is split into shards,
-// separate test cases that ctest runs in parallel.
+// Each session tries every third or fifth operation (its Stride);
+// NORDA_FAULT_STRIDE=k tries every k-th of every session (1 tries them all,
+// as scripts/faults.sh does). Each session is split into shards, separate
+// test cases that ctest runs in parallel.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "platform/dos/dos.h"
+#include "store/user_settings.h"
+#include "tests/caller_line.h"
 #include "tests/program_runner.h"
 #include "tests/reply_packet.h"
 
@@ -26,12 +32,31 @@ const std::vector<std::string> LocalJohn = {"-", "C:", "XXL-JOHN", "DOE", "X"};
 // A caller new to the door first sees the "$newuser" help.
 const std::string NewUserKeys = std::string(30, 'x') + "\r" + "G\r";
 
+// S)elect over all conferences: join VALIDATE (waits for validation, shows
+// its WELCOME, Enter), LOCALMAIL and INTLCHAT (whose old slot and freed
+// record are taken again), leave BIG, flag ARCHIVE "for you", move NEWS's
+// last-read pointer, D)etails (Enter after the routings, at the More prompt
+// of the board directory and after it), then Quit, which saves the flags,
+// and Goodbye.
+const std::string SelectKeys = "S\r\rJ 8\r\rJ 2\rJ 20\rU 3\rF 9 1\rL 5 3\rD\r\r\r\rQ\rG\r";
+// C)onfig: protocol X, compression ARJ, limits per conference, per packet
+// and size, the prompt's timeout, every switch flipped, then Quit, which
+// saves them, and Goodbye.
+const std::string ConfigKeys = "C\rT\rX\rC\rA\rM\r25\rP\r300\rS\r200K\rO\r30\rA\rZ\rN\rB\rR\rW\rY\rQ\rG\r";
+
 struct FaultSession {
   const char* Name;
   std::vector<std::string> Args;
   std::string Keys;
   const char* Packet;  // where a delivered packet lies below the root; nullptr when none is sent
   bool Posts = false;  // posts a reply: each board is whole, as before or as after
+  // Every Stride-th operation is tried in ctest: the sessions that share
+  // most of their operations (start-up, leaving) with the others are sparser.
+  int Stride = 3;
+  const char* CleanEnd = nullptr;  // on the last screen of the run without a fault
+  // A caller on the door's line, as the BBS starts it (drop file, serial
+  // port): the keys are typed once the main menu is there.
+  bool OnLine = false;
 };
 
 const FaultSession Sessions[] = {
@@ -39,9 +64,12 @@ const FaultSession Sessions[] = {
     {"LocalDownload", LocalJohn, "D\rG\r", "GT/QWKOUT/NORDATST.QWK"},
     {"ResetUpload", LocalJohn, "R\rU\rG\r", nullptr},
     {"PrepackUpload", {"-", "C:", "XXU-JOHN", "DOE", "C:\\IN"}, "", nullptr, true},
+    {"SelectJoinLeave", LocalJohn, SelectKeys, nullptr, false, 5, "Saving changes ..."},
+    {"ConfigSave", LocalJohn, ConfigKeys, nullptr, false, 5, "Saving changes ..."},
+    {"RemoteGoodbye", {"-", "C:"}, "g\r", nullptr, false, 5, "  Thanks for calling ...", true},
 };
 constexpr int Shards = 6;
-// Taken in turn as n goes on, so that a stride prime to their count meets
+// Taken in turn as the tried operations go on, so that each stride meets
 // each. File not found is left out: to the door it means the file is not
 // there, which is no fault of an existing one.
 const int Errors[] = {DosAccessDenied, DosDiskReadError, DosDiskWriteError, DosLockViolation, DosGeneralFailure};
@@ -51,28 +79,42 @@ const std::map<std::string, size_t> RecordSizes = {
     {"NORDA.CTL", 220},   {"USER.CTL", 176},    {"USER.IDX", 6},       {"USER_MSG.CTL", 16},
     {"USER_MSG.IDX", 6},  {"MESSAGE.CTL", 128}, {"PID_FILE.BBS", 384},
 };
-// A NORDA.CTL record is the caller's settings, which the door may save at
-// any point of the call (counts, times, on-line mark): it is sound while its
-// marker and key are.
-constexpr size_t SettingsIdentityBytes = 32;
+// A NORDA.CTL record holds a caller's counts, times and on-line mark, which
+// the door saves at several points of the call, beside the caller's key and
+// choices (timeout, protocol, archiver, limits, switches, scan flags), which
+// are as before or as the run without a fault leaves them, all together.
+std::string SettingsChoices(const std::string& record) {
+  using namespace SettingsLayout;
+  if (record.size() != SettingsRecordSize) return record;
+  return record.substr(Marker, LastCall) + record.substr(TimeoutSeconds, CallCount - TimeoutSeconds) +
+         record.substr(MaxPacketKb, KbDownloaded - MaxPacketKb) + record.substr(Unattended);
+}
 
-int FaultStride() {
+int FaultStride(const FaultSession& session) {
   const char* stride = getenv("NORDA_FAULT_STRIDE");
-  return stride && atoi(stride) > 0 ? atoi(stride) : 3;
+  return stride && atoi(stride) > 0 ? atoi(stride) : session.Stride;
 }
 
 std::string FileName(const std::string& path) { return fs::path(path).filename().string(); }
 
-// Files whose bytes differ from run to run: logs, the screen, and packets
-// (time stamps inside), which the pointer rule checks instead.
+// Files whose bytes differ from run to run: the screen, and packets (time
+// stamps inside), which the pointer rule checks instead.
 bool VariesByRun(const std::string& path) {
-  std::string extension = fs::path(path).extension().string();
-  return extension == ".LOG" || extension == ".QWK" || path == "screen.txt";
+  return fs::path(path).extension() == ".QWK" || path == "screen.txt";
 }
 
-bool SameRecord(const std::string& name, const std::string& a, const std::string& b) {
-  if (name == "NORDA.CTL") return a.compare(0, SettingsIdentityBytes, b, 0, SettingsIdentityBytes) == 0;
-  return a == b;
+// Logs (the door's and the host's) only grow, with time stamps of their own
+// run: what one held before the run stays at its head.
+bool IsLog(const std::string& path) { return fs::path(path).extension() == ".LOG"; }
+
+// A record is as before or as after; a settings record that either run
+// changed may differ in its counts and times.
+bool RecordSound(const std::string& name, const std::string& record, const std::string& before,
+                 const std::string& clean) {
+  if (record == before || record == clean) return true;
+  if (name != "NORDA.CTL" || before == clean) return false;
+  std::string choices = SettingsChoices(record);
+  return choices == SettingsChoices(before) || choices == SettingsChoices(clean);
 }
 
 // A record file changed by whole records: each record is the one before the
@@ -81,11 +123,12 @@ std::string RecordFault(const std::string& path, const std::string& after, const
                         const std::string* clean) {
   size_t size = RecordSizes.at(FileName(path));
   if (after.size() % size != 0) return "a partial record: " + std::to_string(after.size()) + " bytes";
+  auto recordOf = [size](const std::string* file, size_t at) {
+    return file && at < file->size() ? file->substr(at, size) : std::string();
+  };
   for (size_t at = 0; at < after.size(); at += size) {
-    std::string record = after.substr(at, size);
-    bool asBefore = before && at < before->size() && SameRecord(FileName(path), record, before->substr(at, size));
-    bool asClean = clean && at < clean->size() && SameRecord(FileName(path), record, clean->substr(at, size));
-    if (!asBefore && !asClean) return "record " + std::to_string(at / size) + " is neither as before nor as after";
+    if (!RecordSound(FileName(path), after.substr(at, size), recordOf(before, at), recordOf(clean, at)))
+      return "record " + std::to_string(at / size) + " is neither as before nor as after";
   }
   return "";
 }
@@ -101,6 +144,7 @@ std::string FileFault(const std::string& path, const Snapshot& before, const Sna
   const std::string* cleanly = find(clean);
   // The door's work folder is its own; the next call empties it.
   if (VariesByRun(path) || path.rfind("NORDA1.WRK/", 0) == 0) return "";
+  if (IsLog(path)) return !was || (now && now->starts_with(*was)) ? "" : "lines before the run lost";
   if (now == nullptr) return was && cleanly ? "deleted" : "";
   if ((was && *now == *was) || (cleanly && *now == *cleanly)) return "";
   if (RecordSizes.count(FileName(path))) return RecordFault(path, *now, was, cleanly);
@@ -138,6 +182,24 @@ std::string HalfPostedBoard(const Snapshot& before, const Snapshot& after, const
   return "";
 }
 
+// A membership the door would misread at the next call: a slot of the
+// caller's (not left) that names a record missing from USER_MSG.CTL, freed,
+// or another member's. As the host stand-in reads the boards.
+std::string HalfMadeMembership(const SampleHost& host) {
+  ProgramRun run;
+  run.Env = host.Env;
+  run.Args = {"caller", host.Root, "JOHN DOE"};
+  std::string report = RunProgram(BuiltProgram("gthost"), run).Output;
+  std::smatch hash;
+  if (!std::regex_search(report, hash, std::regex("\n  hash: (\\d+)\n"))) return "no caller: " + report;
+  std::istringstream lines(report);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("conference ", 0) != 0 || line.find(": member (") == std::string::npos) continue;
+    if (line.find(" free 0 ") == std::string::npos || !line.ends_with(" hash " + hash[1].str())) return line;
+  }
+  return "";
+}
+
 bool PointersMoved(const Snapshot& before, const Snapshot& after) {
   for (const auto& [path, bytes] : before) {
     if (FileName(path) != "USER_MSG.CTL") continue;
@@ -153,14 +215,14 @@ std::string PacketMessages(const std::string& packet) {
   return RunProgram("/usr/bin/unzip", run).Output;
 }
 
-// The sample host after JOHN DOE's first call, with a pointer file waiting
-// in the local upload folder and a reply packet of one message in C:\IN;
-// made once per test program. JOHN DOE's
-// prompts count down from one second, so that the hang-up after a download
-// comes at once.
+// The sample host after JOHN DOE's first call (a local one; the drop file
+// has him on the line at 38400 bps), with a pointer file waiting in the
+// local upload folder and a reply packet of one message in C:\IN; made once
+// per test program. JOHN DOE's prompts count down from one second, so that
+// the hang-up after a download comes at once.
 const SampleHost& BaseHost() {
   static SampleHost host = [] {
-    SampleHost made = MakeSampleHost({"--big", "5"});
+    SampleHost made = MakeSampleHost({"--big", "5", "--speed", "38400,14400"});
     DoorRun first = RunDoor(made, LocalJohn, NewUserKeys);
     if (first.Result.ExitCode != 0) ADD_FAILURE() << "the first call failed:\n" << first.Screen;
     std::string settingsPath = SamplePath(made, "GT/LINES/NORDA.CTL");
@@ -179,6 +241,33 @@ const SampleHost& BaseHost() {
   return host;
 }
 
+// True once the main menu is on the line; false when the door ended first
+// (before it opened the line, the caller sees no hang-up).
+bool MenuShown(Line& line) {
+  for (int second = 0; second < 60; ++second) {
+    if (ReadUntil(line, MenuPrompt, 0, 1)) return true;
+    siginfo_t ended{};
+    if (waitid(P_PID, static_cast<id_t>(line.Door), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0)
+      return false;
+  }
+  return false;
+}
+
+// A run of the session with NORDA_FAIL_OPERATION set.
+DoorRun RunSession(const SampleHost& host, const FaultSession& s, const std::string& failAt) {
+  std::map<std::string, std::string> env = {{"NORDA_FAIL_OPERATION", failAt}};
+  if (!s.OnLine) return RunDoor(host, s.Args, s.Keys, env);
+  std::string output = host.Root + ".out";
+  Line line = StartDoorOnLine(host, env, output);
+  if (MenuShown(line)) Type(line, s.Keys);
+  DoorRun run;
+  run.Result.ExitCode = FinishDoor(line);
+  run.Result.Output = ReadHostFile(output);
+  run.Screen = ReadHostFile(host.Root + "/screen.txt");
+  fs::remove(output);
+  return run;
+}
+
 struct CleanRun {
   uint32_t Operations = 0;
   Snapshot After;
@@ -191,7 +280,7 @@ const CleanRun& CleanRunOf(int session) {
   if (known != runs.end()) return known->second;
   const FaultSession& s = Sessions[session];
   SampleHost host = CopyOfHost(BaseHost(), "faults");
-  DoorRun run = RunDoor(host, s.Args, s.Keys, {{"NORDA_FAIL_OPERATION", "0"}});
+  DoorRun run = RunSession(host, s, "0");
   CleanRun clean;
   std::smatch count;
   if (std::regex_search(run.Result.Output, count, std::regex("not reached in (\\d+) operations")))
@@ -199,6 +288,9 @@ const CleanRun& CleanRunOf(int session) {
   EXPECT_GT(clean.Operations, 0u) << run.Result.Output << run.Screen;
   clean.After = TakeSnapshot(host.Root);
   EXPECT_EQ(run.Screen.find("fatal error"), std::string::npos) << run.Screen;
+  if (s.CleanEnd) {
+    EXPECT_NE(run.Screen.find(s.CleanEnd), std::string::npos) << run.Screen;
+  }
   if (s.Posts) {
     Snapshot before = TakeSnapshot(BaseHost().Root);
     EXPECT_NE(before["GT/MSG/MAIN/MESSAGE.CTL"], clean.After["GT/MSG/MAIN/MESSAGE.CTL"]) << "nothing posted";
@@ -211,10 +303,10 @@ const CleanRun& CleanRunOf(int session) {
 void RunWithFault(int session, uint32_t n, const Snapshot& before) {
   const FaultSession& s = Sessions[session];
   const CleanRun& clean = CleanRunOf(session);
-  int error = Errors[n % std::size(Errors)];
+  int error = Errors[n / static_cast<uint32_t>(FaultStride(s)) % std::size(Errors)];
   SampleHost host = CopyOfHost(BaseHost(), "faults");
   std::string setting = std::to_string(n) + "," + std::to_string(error);
-  DoorRun run = RunDoor(host, s.Args, s.Keys, {{"NORDA_FAIL_OPERATION", setting}});
+  DoorRun run = RunSession(host, s, setting);
   SCOPED_TRACE("operation " + setting + "\n" + run.Screen);
 
   EXPECT_FALSE(run.Result.TimedOut);
@@ -223,7 +315,9 @@ void RunWithFault(int session, uint32_t n, const Snapshot& before) {
     EXPECT_EQ(run.Result.Output.find(report), std::string::npos) << run.Result.Output;
   EXPECT_NE(run.Result.Output.find("NORDA_FAIL_OPERATION: operation " + std::to_string(n) + " of"),
             std::string::npos) << run.Result.Output;
-  EXPECT_NE(run.Screen.find("Returning to board ..."), std::string::npos);
+  bool farewell = run.Screen.find("Returning to board ...") != std::string::npos ||
+                  run.Screen.find("Thanks for calling ...") != std::string::npos;
+  EXPECT_TRUE(farewell);
 
   Snapshot after = TakeSnapshot(host.Root);
   EXPECT_TRUE(after["GT/LINES/PID_FILE.BBS"] == before.at("GT/LINES/PID_FILE.BBS")) << "PID record not restored";
@@ -237,6 +331,7 @@ void RunWithFault(int session, uint32_t n, const Snapshot& before) {
   if (s.Posts) {
     EXPECT_EQ(HalfPostedBoard(before, after, clean.After), "");
   }
+  EXPECT_EQ(HalfMadeMembership(host), "");
   if (s.Packet && PointersMoved(before, after)) {
     EXPECT_TRUE(clean.Messages == PacketMessages(host.Root + "/" + s.Packet)) << "pointers moved, packet not whole";
   }
@@ -249,7 +344,7 @@ TEST_P(WholeSession, FaultAtEveryFileOperation) {
   auto [session, shard] = GetParam();
   uint32_t operations = CleanRunOf(session).Operations;
   Snapshot before = TakeSnapshot(BaseHost().Root);
-  uint32_t stride = static_cast<uint32_t>(FaultStride());
+  uint32_t stride = static_cast<uint32_t>(FaultStride(Sessions[session]));
   for (uint32_t n = 1 + static_cast<uint32_t>(shard) * stride; n <= operations; n += Shards * stride) {
     RunWithFault(session, n, before);
     if (HasFailure()) break;  // one failing operation tells enough

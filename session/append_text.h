@@ -1,0 +1,12 @@
+// Opening a shared text file (a log, the host's list of tagged files) to add
+// lines at its end.
+#pragma once
+
+#include <string>
+
+#include "platform/dos/dos.h"
+
+// Opens the text file for appending, and makes it only when it is not there:
+// a file that exists but cannot be opened at this moment keeps every line it
+// holds. Returns the DOS result, which CheckIo also sees.
+int AppendOrCreateText(DosFile& file, const std::string& path);
