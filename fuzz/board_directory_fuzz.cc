@@ -38,7 +38,8 @@ const FuzzTarget Target = {
     },
     .Read = [] {
       ShowAs('C', "\rN\r\r");
-      // A page ends every 20 boards: enough answers for the longest input.
+      // A page ends every 20 boards: answers for 8,000 of them; past them
+      // the door waits for a key and ends through its fatal path.
       ShowAs('A', "\r" + std::string(400, '\r'));
     },
 };
