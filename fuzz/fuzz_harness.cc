@@ -24,6 +24,7 @@ namespace {
 struct HarnessState {
   std::string Drive;  // host folder of drive C:
   std::string Input;  // the input of the run
+  std::vector<std::string> Parts;  // one per Files entry
 };
 HarnessState Harness;
 
@@ -122,6 +123,8 @@ void ResetDoor() {
 
 const std::string& FuzzInput() { return Harness.Input; }
 
+const std::string& FuzzPart(size_t k) { return Harness.Parts.at(k); }
+
 void WriteDriveFile(const std::string& relative, const std::string& bytes) {
   WriteWhole(fs::path(Harness.Drive) / relative, bytes);
 }
@@ -159,8 +162,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FreshDrive();
   Harness.Input.assign(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> parts = SplitInput(Harness.Input, Target.Files.size());
-  for (size_t k = 0; k < parts.size(); ++k) WriteDriveFile(Target.Files[k], parts[k]);
+  Harness.Parts = SplitInput(Harness.Input, Target.Files.size());
+  for (size_t k = 0; k < Harness.Parts.size(); ++k) {
+    if (!Target.Files[k].empty()) WriteDriveFile(Target.Files[k], Harness.Parts[k]);
+  }
   std::set<int> openBefore = OpenDescriptors();
   ResetDoor();
   try {

@@ -16,7 +16,9 @@ inline const std::string FileSeparator = "\n@@next-file@@\n";
 
 struct FuzzTarget {
   // The files the input becomes, below drive C:'s folder ("GT/GT.CNF");
-  // none for a reader of bytes, which takes FuzzInput().
+  // none for a reader of bytes, which takes FuzzInput(). An empty name is a
+  // part of the input that is no file (a name the reader is asked for, the
+  // text it is given): the reader takes it with FuzzPart().
   std::vector<std::string> Files;
   // Seeds: each entry one file per Files entry, below the folder that
   // fuzz/make_seeds.sh fills (a sample host, its packet unpacked in PACKET/).
@@ -32,6 +34,8 @@ extern const FuzzTarget Target;
 
 // The whole input of the run.
 const std::string& FuzzInput();
+// Part k of the input, as cut for Files[k].
+const std::string& FuzzPart(size_t k);
 
 // Writes a fixture file below drive C:'s folder.
 void WriteDriveFile(const std::string& relative, const std::string& bytes);

@@ -12,7 +12,32 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <string>
+
+struct telnet_t;
+
 namespace gthost {
+
+// The telnet state of one call apart from its sockets: RelayTelnet feeds it
+// what each side sent and writes out what each side is to get.
+struct TelnetLine {
+  telnet_t* telnet = nullptr;
+  bool callerSendsBinary = false;  // the caller said WILL BINARY
+  bool weSendBinary = false;       // the caller said DO BINARY
+  bool binaryAnswered = false;     // ... or DONT: the door's output may flow
+  bool afterCallerCr = false;      // the caller's last data byte was a CR
+  std::string toDoor;              // the caller's data as the door gets it
+  std::string toCaller;            // telnet toward the caller
+};
+
+// Starts the telnet of a call: this side's offers wait in toCaller.
+void StartTelnet(TelnetLine& line);
+void EndTelnet(TelnetLine& line);
+// The caller's bytes: its data to toDoor, this side's answers to toCaller.
+void TelnetFromCaller(TelnetLine& line, const char* data, std::size_t n);
+// The door's bytes, in telnet for the caller, to toCaller.
+void TelnetFromDoor(TelnetLine& line, const char* data, std::size_t n);
 
 // Relays between the caller's connection `conn` and `doorLine`, this side of
 // the door's line, until the door ends; a caller who leaves hangs up the
