@@ -817,7 +817,10 @@ TEST(Call, ZmodemPassesThroughATelnetProgram) {
       // The telnet program writes "Connected to ..." to the same output, and
       // its "C" reads to a sender as a YMODEM receiver's request: the caller's
       // sz starts once that text is past and asks the door's rz to begin.
-      {"caller sends", "cd RECV && rz -b", "{ timeout 1 cat > /dev/null; sz -b ../PACKET.QWK; }"},
+      // The caller stays on the line a while after sz ends, as a caller
+      // does: hanging up at once can cut the door's rz off before its last
+      // reply, which then dies writing to a line that is gone.
+      {"caller sends", "cd RECV && rz -b", "{ timeout 1 cat > /dev/null; sz -b ../PACKET.QWK; sleep 2; }"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
