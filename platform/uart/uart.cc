@@ -62,24 +62,32 @@ UartChip& ReadyChip(int index) {
   return m.Chips[index];
 }
 
-// The 8259 sees the OR of the chips on each IRQ; it is told only of changes.
-// True when a line rose and so latched a request.
-bool UpdateIrqLines(int changedChip) {
-  UartMachine& m = Machine();
-  int first = changedChip < 0 ? 0 : changedChip;
-  int last = changedChip < 0 ? UartCount - 1 : changedChip;
-  bool changed = false;
-  for (int i = first; i <= last; ++i) {
-    bool line = ChipIrqLine(m.Chips[i]);
-    changed |= line != m.IrqLine[i];
-    m.IrqLine[i] = line;
-  }
-  if (!changed) return false;
+// The request lines as the UARTs drive them: each IRQ the OR of its chips.
+uint8_t IrqLinesNow(const UartMachine& m) {
   uint8_t lines = 0;
   for (int i = 0; i < UartCount; ++i) {
     if (m.IrqLine[i]) lines |= uint8_t(1u << UartIrq[i]);
   }
-  return PicSetLines(lines);
+  return lines;
+}
+
+// The 8259 is told of the lines only when one moved. True when a line rose
+// and so latched a request. Chip -1 looks at every chip at once.
+bool UpdateIrqLines(int changedChip) {
+  UartMachine& m = Machine();
+  if (changedChip >= 0) {
+    bool line = ChipIrqLine(m.Chips[changedChip]);
+    if (line == m.IrqLine[changedChip]) return false;
+    m.IrqLine[changedChip] = line;
+    return PicSetLines(IrqLinesNow(m));
+  }
+  bool changed = false;
+  for (int i = 0; i < UartCount; ++i) {
+    bool line = ChipIrqLine(m.Chips[i]);
+    changed |= line != m.IrqLine[i];
+    m.IrqLine[i] = line;
+  }
+  return changed && PicSetLines(IrqLinesNow(m));
 }
 
 // After a chip (or -1: any chip) may have changed. A request can only be

@@ -28,24 +28,6 @@ void WriteIer(UartChip& chip, uint8_t value) {
 
 }  // namespace
 
-uint8_t ChipInterruptId(const UartChip& chip) {
-  uint8_t id = IirNone;
-  if ((chip.Ier & 0x04) && (chip.Lsr & LsrErrors)) {
-    id = 0x06;
-  } else if ((chip.Ier & 0x01) && (chip.Lsr & LsrDataReady)) {
-    id = 0x04;
-  } else if ((chip.Ier & 0x02) && chip.ThrePending) {
-    id = 0x02;
-  } else if ((chip.Ier & 0x08) && (chip.Msr & MsrDeltas)) {
-    id = 0x00;
-  }
-  return chip.FifoOn ? uint8_t(id | IirFifoBits) : id;
-}
-
-bool ChipIrqLine(const UartChip& chip) {
-  return chip.Present && (chip.Mcr & McrOut2) && !(ChipInterruptId(chip) & IirNone);
-}
-
 uint8_t ChipRead(UartChip& chip, uint8_t reg) {
   if (!chip.Present) return 0xFF;
   bool dlab = chip.Lcr & LcrDlab;

@@ -51,10 +51,26 @@ struct UartChip {
 uint8_t ChipRead(UartChip& chip, uint8_t reg);
 void ChipWrite(UartChip& chip, uint8_t reg, uint8_t value);
 
-// The IIR value now, without the side effect of reading it.
-uint8_t ChipInterruptId(const UartChip& chip);
+// The IIR value now, without the side effect of reading it. Inline, as the
+// bus asks for it after every access that may change it.
+inline uint8_t ChipInterruptId(const UartChip& chip) {
+  uint8_t id = IirNone;
+  if ((chip.Ier & 0x04) && (chip.Lsr & LsrErrors)) {
+    id = 0x06;
+  } else if ((chip.Ier & 0x01) && (chip.Lsr & LsrDataReady)) {
+    id = 0x04;
+  } else if ((chip.Ier & 0x02) && chip.ThrePending) {
+    id = 0x02;
+  } else if ((chip.Ier & 0x08) && (chip.Msr & MsrDeltas)) {
+    id = 0x00;
+  }
+  return chip.FifoOn ? uint8_t(id | IirFifoBits) : id;
+}
+
 // The chip drives its IRQ line: an interrupt pending and OUT2 set.
-bool ChipIrqLine(const UartChip& chip);
+inline bool ChipIrqLine(const UartChip& chip) {
+  return chip.Present && (chip.Mcr & McrOut2) && !(ChipInterruptId(chip) & IirNone);
+}
 
 // The line side: bytes received, room for more transmitted bytes, modem
 // inputs (CTS, DSR, DCD as MSR bits 4, 5, 7) and line errors or a break.
