@@ -268,7 +268,7 @@ void Print(const std::string& text) {
   if (!Session.LineOpen) return;
   WriteStatus(SendMarkColumn, StatusLineRow, StatusAttribute, "SD");
   // A byte the driver cannot queue within its time-out is lost.
-  for (char ch : copy) SendByte(Session.ComPort, static_cast<uint8_t>(ch));
+  SendBytes(Session.ComPort, reinterpret_cast<const uint8_t*>(copy.data()), copy.size());
   WaitForTransmitDrain();
   WriteStatus(SendMarkColumn, StatusLineRow, StatusAttribute, "  ");
 }

@@ -63,7 +63,7 @@ bool PicSetLines(uint8_t lines) {
   uint8_t rising = lines & ~m.Lines;
   m.Requests |= rising;
   m.Lines = lines;
-  return rising != 0;
+  return rising != 0 && m.InterruptFlag && NextDeliverable(m) >= 0;
 }
 
 void DeliverInterrupts() {

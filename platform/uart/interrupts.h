@@ -27,7 +27,9 @@ void PicWrite(uint16_t address, uint8_t value);
 
 // The request lines of IRQ 0..7 as the devices drive them now. The 8259
 // latches a request on a rising edge, as the PC programs it; true when one
-// was latched.
+// was latched that can interrupt now (the flag set, the IRQ unmasked and
+// none of equal or higher priority in service), so that only then does the
+// caller need DeliverInterrupts.
 bool PicSetLines(uint8_t lines);
 
 // Runs the handlers of the unmasked requests waiting, highest priority first,

@@ -29,7 +29,7 @@ struct UartMachine {
   UartChip Chips[UartCount];
   UartLine Lines[UartCount];
   bool LineReady[UartCount] = {};  // the line side has been set up
-  bool IrqLine[UartCount] = {};    // each chip's interrupt output as last seen
+  uint8_t ChipIrqs = 0;            // bit i: chip i's interrupt output as last seen
   int64_t LastServiceMs = 0;       // when the lines were last looked at
   std::vector<PortDevice> Devices;
 };
@@ -38,16 +38,12 @@ UartMachine TheMachine;  // no other static initialiser touches it
 
 inline UartMachine& Machine() { return TheMachine; }
 
-// 0..3 for an address of a UART's eight registers, else -1 (each base is a
-// multiple of 8, so its low three bits pick the register).
+// 0..3 for an address of a UART's eight registers, else -1. The four bases
+// differ only in address bits 8 and 4 (3F8h, 2F8h, 3E8h, 2E8h), so one mask
+// finds all 32 addresses and those two bits, inverted, give the index.
 int UartAt(uint16_t address) {
-  switch (address & ~7u) {
-    case 0x3F8: return 0;
-    case 0x2F8: return 1;
-    case 0x3E8: return 2;
-    case 0x2E8: return 3;
-    default: return -1;
-  }
+  if ((address & ~0x117u) != 0x2E8) return -1;
+  return int(((~address >> 8) & 1u) | ((~address >> 3) & 2u));
 }
 
 void ServiceAfterPoll();
@@ -62,39 +58,46 @@ UartChip& ReadyChip(int index) {
   return m.Chips[index];
 }
 
+// The chips wired to one IRQ, as bits of ChipIrqs.
+constexpr uint8_t ChipsOnIrq(uint8_t irq) {
+  uint8_t chips = 0;
+  for (int i = 0; i < UartCount; ++i) {
+    if (UartIrq[i] == irq) chips |= uint8_t(1u << i);
+  }
+  return chips;
+}
+
 // The request lines as the UARTs drive them: each IRQ the OR of its chips.
 uint8_t IrqLinesNow(const UartMachine& m) {
-  uint8_t lines = 0;
-  for (int i = 0; i < UartCount; ++i) {
-    if (m.IrqLine[i]) lines |= uint8_t(1u << UartIrq[i]);
-  }
-  return lines;
+  constexpr uint8_t OnIrq3 = ChipsOnIrq(3), OnIrq4 = ChipsOnIrq(4);
+  return uint8_t(((m.ChipIrqs & OnIrq3) ? 1u << 3 : 0u) | ((m.ChipIrqs & OnIrq4) ? 1u << 4 : 0u));
 }
 
 // The 8259 is told of the lines only when one moved. True when a line rose
-// and so latched a request. Chip -1 looks at every chip at once.
+// and latched a request that can interrupt now. Chip -1 looks at every chip
+// at once.
 bool UpdateIrqLines(int changedChip) {
   UartMachine& m = Machine();
+  uint8_t chips = m.ChipIrqs;
   if (changedChip >= 0) {
-    bool line = ChipIrqLine(m.Chips[changedChip]);
-    if (line == m.IrqLine[changedChip]) return false;
-    m.IrqLine[changedChip] = line;
-    return PicSetLines(IrqLinesNow(m));
+    uint8_t bit = uint8_t(1u << changedChip);
+    chips = ChipIrqLine(m.Chips[changedChip]) ? uint8_t(chips | bit) : uint8_t(chips & ~bit);
+  } else {
+    chips = 0;
+    for (int i = 0; i < UartCount; ++i) {
+      if (ChipIrqLine(m.Chips[i])) chips |= uint8_t(1u << i);
+    }
   }
-  bool changed = false;
-  for (int i = 0; i < UartCount; ++i) {
-    bool line = ChipIrqLine(m.Chips[i]);
-    changed |= line != m.IrqLine[i];
-    m.IrqLine[i] = line;
-  }
-  return changed && PicSetLines(IrqLinesNow(m));
+  if (chips == m.ChipIrqs) return false;
+  m.ChipIrqs = chips;
+  return PicSetLines(IrqLinesNow(m));
 }
 
 // After a chip (or -1: any chip) may have changed. A request can only be
 // new when an IRQ line rose: every other one waiting is held back by the
 // flag, the mask or one in service, and is delivered when that changes.
 void AfterAccess(int chip) {
-  if (UpdateIrqLines(chip) && InterruptsEnabled()) DeliverInterrupts();
+  if (UpdateIrqLines(chip)) DeliverInterrupts();
 }
 
 // After the 8259 itself was read or written: the chips are as they were,
@@ -140,11 +143,12 @@ void UpdateListening() {
 }
 
 uint8_t UartRead(int index, uint8_t reg) {
-  UartMachine& m = Machine();
   UartChip& chip = ReadyChip(index);
-  bool receiving = reg == uart_reg::Data && !(chip.Lcr & LcrDlab);
+  if (!ReadChangesChip(chip, reg)) return ChipRead(chip, reg);
+  bool receiving = reg == uart_reg::Data;
   uint8_t value = ChipRead(chip, reg);
-  if (receiving) LineAfterReceive(m.Lines[index], chip);
+  if (receiving) LineAfterReceive(Machine().Lines[index], chip);
+  AfterAccess(index);
   return value;
 }
 
@@ -152,11 +156,15 @@ void UartWrite(int index, uint8_t reg, uint8_t value) {
   UartMachine& m = Machine();
   UartChip& chip = ReadyChip(index);
   UartLine& line = m.Lines[index];
-  uint8_t oldMcr = chip.Mcr;
   bool dlab = chip.Lcr & LcrDlab;
+  if (reg == uart_reg::Data && !dlab) {  // the transmitter: the busiest register by far
+    ChipTransmit(chip, value);
+    if (chip.Present) LineAfterTransmit(line, chip);
+    return;
+  }
+  uint8_t oldMcr = chip.Mcr;
   ChipWrite(chip, reg, value);
   if (!chip.Present) return;
-  if (reg == uart_reg::Data && !dlab) LineAfterTransmit(line, chip);
   if (reg == uart_reg::Mcr) LineAfterModemControl(line, chip, oldMcr);
   if (reg == uart_reg::Lcr && !(value & LcrDlab)) LineApplySettings(line, chip);
   if ((reg == uart_reg::Ier && !dlab) || reg == uart_reg::Mcr) UpdateListening();
@@ -179,11 +187,7 @@ uint8_t PortIn(uint16_t address) {
   uint8_t value = 0xFF;
   int index = UartAt(address);
   if (index >= 0) {
-    uint8_t reg = uint8_t(address - UartBase[index]);
-    bool changes = ReadChangesChip(ReadyChip(index), reg);
-    value = UartRead(index, reg);
-    if (changes) AfterAccess(index);
-    return value;
+    return UartRead(index, uint8_t(address - UartBase[index]));
   } else if (address == PicCommandPort || address == PicMaskPort) {
     value = PicRead(address);
   } else {

@@ -14,12 +14,6 @@ void LoadNextByte(UartChip& chip) {
   chip.Lsr |= LsrDataReady;
 }
 
-void Transmit(UartChip& chip, uint8_t value) {
-  chip.Outgoing.push_back(value);
-  chip.ThrePending = false;
-  chip.Lsr &= ~(LsrThrEmpty | LsrTxEmpty);  // until the line side says it has room
-}
-
 void WriteIer(UartChip& chip, uint8_t value) {
   bool threNewlyOn = (value & 0x02) && !(chip.Ier & 0x02);
   chip.Ier = value & 0x0F;
@@ -27,6 +21,13 @@ void WriteIer(UartChip& chip, uint8_t value) {
 }
 
 }  // namespace
+
+void ChipTransmit(UartChip& chip, uint8_t value) {
+  if (!chip.Present) return;
+  chip.Outgoing.push_back(value);
+  chip.ThrePending = false;
+  chip.Lsr &= ~(LsrThrEmpty | LsrTxEmpty);  // until the line side says it has room
+}
 
 uint8_t ChipRead(UartChip& chip, uint8_t reg) {
   if (!chip.Present) return 0xFF;
@@ -73,7 +74,7 @@ void ChipWrite(UartChip& chip, uint8_t reg, uint8_t value) {
       if (dlab) {
         chip.Divisor = uint16_t((chip.Divisor & 0xFF00) | value);
       } else {
-        Transmit(chip, value);
+        ChipTransmit(chip, value);
       }
       break;
     case uart_reg::Ier:
@@ -104,14 +105,6 @@ void ChipReceive(UartChip& chip, const uint8_t* bytes, size_t count) {
 
 bool ChipWantsInput(const UartChip& chip) {
   return chip.IncomingPos >= chip.Incoming.size();
-}
-
-void ChipSetTxRoom(UartChip& chip, bool room) {
-  chip.TxRoom = room;
-  if (room && !(chip.Lsr & LsrThrEmpty)) {
-    chip.Lsr |= LsrThrEmpty | LsrTxEmpty;
-    chip.ThrePending = true;
-  }
 }
 
 void ChipSetModemInputs(UartChip& chip, uint8_t lines) {

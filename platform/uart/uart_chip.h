@@ -50,33 +50,44 @@ struct UartChip {
 
 uint8_t ChipRead(UartChip& chip, uint8_t reg);
 void ChipWrite(UartChip& chip, uint8_t reg, uint8_t value);
+// The write of THR (DLAB off) on its own, for the bus's transmit path.
+void ChipTransmit(UartChip& chip, uint8_t value);
 
-// The IIR value now, without the side effect of reading it. Inline, as the
-// bus asks for it after every access that may change it.
+// The interrupt causes the chip has now, in IER bit positions (01h received
+// data, 02h transmitter empty, 04h line status, 08h modem status). Inline,
+// as the bus looks at them after every access that may change them.
+inline uint8_t ChipCauses(const UartChip& chip) {
+  return uint8_t(((chip.Lsr & LsrDataReady) ? 0x01 : 0) | (chip.ThrePending ? 0x02 : 0) |
+                 ((chip.Lsr & LsrErrors) ? 0x04 : 0) | ((chip.Msr & MsrDeltas) ? 0x08 : 0));
+}
+
+// The IIR value now, without the side effect of reading it: the enabled
+// cause of highest priority (line status, received data, transmitter empty,
+// modem status).
 inline uint8_t ChipInterruptId(const UartChip& chip) {
-  uint8_t id = IirNone;
-  if ((chip.Ier & 0x04) && (chip.Lsr & LsrErrors)) {
-    id = 0x06;
-  } else if ((chip.Ier & 0x01) && (chip.Lsr & LsrDataReady)) {
-    id = 0x04;
-  } else if ((chip.Ier & 0x02) && chip.ThrePending) {
-    id = 0x02;
-  } else if ((chip.Ier & 0x08) && (chip.Msr & MsrDeltas)) {
-    id = 0x00;
-  }
+  static constexpr uint8_t IdOfCauses[16] = {0x01, 0x04, 0x02, 0x04, 0x06, 0x06, 0x06, 0x06,
+                                             0x00, 0x04, 0x02, 0x04, 0x06, 0x06, 0x06, 0x06};
+  uint8_t id = IdOfCauses[ChipCauses(chip) & chip.Ier];
   return chip.FifoOn ? uint8_t(id | IirFifoBits) : id;
 }
 
-// The chip drives its IRQ line: an interrupt pending and OUT2 set.
+// The chip drives its IRQ line: an enabled cause and OUT2 set.
 inline bool ChipIrqLine(const UartChip& chip) {
-  return chip.Present && (chip.Mcr & McrOut2) && !(ChipInterruptId(chip) & IirNone);
+  return chip.Present && (chip.Mcr & McrOut2) && (ChipCauses(chip) & chip.Ier) != 0;
 }
 
 // The line side: bytes received, room for more transmitted bytes, modem
 // inputs (CTS, DSR, DCD as MSR bits 4, 5, 7) and line errors or a break.
 void ChipReceive(UartChip& chip, const uint8_t* bytes, size_t count);
 bool ChipWantsInput(const UartChip& chip);  // everything received so far went to RBR
-void ChipSetTxRoom(UartChip& chip, bool room);
+// Inline: the line side gives room back after nearly every transmitted byte.
+inline void ChipSetTxRoom(UartChip& chip, bool room) {
+  chip.TxRoom = room;
+  if (room && !(chip.Lsr & LsrThrEmpty)) {
+    chip.Lsr |= LsrThrEmpty | LsrTxEmpty;
+    chip.ThrePending = true;
+  }
+}
 void ChipSetModemInputs(UartChip& chip, uint8_t lines);
 void ChipLineError(UartChip& chip, uint8_t lsrBits);
 

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr size_t ReadChunkBytes = 4096;
+constexpr size_t LineAgeCheckBytes = 64;
 constexpr int FlushWaitMs = 1000;  // a closing line's last bytes get this long to leave
 
 bool HasDescriptor(const UartLine& line) {
@@ -299,7 +300,10 @@ void LineAfterTransmit(UartLine& line, UartChip& chip) {
     UpdateWatch(line, chip);
     return;
   }
-  if (out.size() >= LineChunkBytes || LineClockMs() - line.FirstCollectedMs >= LineFlushAgeMs) {
+  // The clock is looked at once per run of bytes, not for each one.
+  bool ageDue = out.size() % LineAgeCheckBytes == 0 &&
+                LineClockMs() - line.FirstCollectedMs >= LineFlushAgeMs;
+  if (out.size() >= LineChunkBytes || ageDue) {
     LineFlush(line, chip);
   } else {
     ChipSetTxRoom(chip, true);

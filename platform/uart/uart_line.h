@@ -35,7 +35,8 @@ struct UartLine {
 
 // Bytes collected before they are written to the descriptor in one go.
 constexpr size_t LineChunkBytes = 16384;
-// Collected bytes older than this go out at the next transmitted byte.
+// Collected bytes older than this go out at the next look at the line (a
+// wait, or UartServiceNow) or when a transmitted byte ends a run of 64.
 constexpr int64_t LineFlushAgeMs = 5;
 
 // The coarse monotonic clock the lines keep their times by, in milliseconds.

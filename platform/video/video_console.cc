@@ -2,6 +2,8 @@
 // inside the text window, scrolling, clearing and cursor moves.
 #include "platform/video/video.h"
 
+#include <cstring>
+
 namespace {
 
 void PutCell(int column, int row, uint8_t ch, uint8_t attribute) {
@@ -72,14 +74,13 @@ void ConsoleWriteText(const std::string& text) {
   for (char ch : text) ConsoleWrite(static_cast<uint8_t>(ch));
 }
 
+// Each row's part inside the window moves up in one copy: a scroll comes
+// with every line a long listing prints.
 void ConsoleScrollUp() {
+  size_t width = size_t(Video.WindowRight - Video.WindowLeft + 1) * 2;
   for (int row = Video.WindowTop; row < Video.WindowBottom; ++row) {
-    for (int column = Video.WindowLeft; column <= Video.WindowRight; ++column) {
-      int to = (row * ScreenColumns + column) * 2;
-      int from = to + ScreenColumns * 2;
-      Video.Memory[to] = Video.Memory[from];
-      Video.Memory[to + 1] = Video.Memory[from + 1];
-    }
+    int to = (row * ScreenColumns + Video.WindowLeft) * 2;
+    memmove(Video.Memory + to, Video.Memory + to + ScreenColumns * 2, width);
   }
   BlankRow(Video.WindowBottom, Video.WindowLeft);
 }
