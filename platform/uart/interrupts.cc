@@ -14,7 +14,6 @@ struct InterruptMachine {
   uint8_t Mask = PicStartMask;      // IMR, port 21h
   uint8_t InService = 0;            // ISR
   uint8_t Requests = 0;             // IRR: edges latched, not yet delivered
-  uint8_t Lines = 0;                // request lines as last seen
 };
 
 InterruptMachine TheMachine;  // plain data: ready before any code runs
@@ -58,12 +57,10 @@ void PicWrite(uint16_t address, uint8_t value) {
   }
 }
 
-bool PicSetLines(uint8_t lines) {
+bool PicRaise(uint8_t risenLines) {
   InterruptMachine& m = Machine();
-  uint8_t rising = lines & ~m.Lines;
-  m.Requests |= rising;
-  m.Lines = lines;
-  return rising != 0 && m.InterruptFlag && NextDeliverable(m) >= 0;
+  m.Requests |= risenLines;
+  return m.InterruptFlag && NextDeliverable(m) >= 0;
 }
 
 void DeliverInterrupts() {

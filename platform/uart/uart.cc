@@ -48,13 +48,17 @@ int UartAt(uint16_t address) {
 
 void ServiceAfterPoll();
 
+// The line side is set up at the first access to a UART.
+void SetUpLine(int index) {
+  UartMachine& m = Machine();
+  m.LineReady[index] = true;
+  LineOpen(m.Lines[index], m.Chips[index], index + 1);
+  WaitSetAfterPoll(ServiceAfterPoll);
+}
+
 UartChip& ReadyChip(int index) {
   UartMachine& m = Machine();
-  if (!m.LineReady[index]) {
-    m.LineReady[index] = true;
-    LineOpen(m.Lines[index], m.Chips[index], index + 1);
-    WaitSetAfterPoll(ServiceAfterPoll);
-  }
+  if (!m.LineReady[index]) [[unlikely]] SetUpLine(index);
   return m.Chips[index];
 }
 
@@ -68,36 +72,42 @@ constexpr uint8_t ChipsOnIrq(uint8_t irq) {
 }
 
 // The request lines as the UARTs drive them: each IRQ the OR of its chips.
-uint8_t IrqLinesNow(const UartMachine& m) {
+uint8_t IrqLinesOf(uint8_t chipIrqs) {
   constexpr uint8_t OnIrq3 = ChipsOnIrq(3), OnIrq4 = ChipsOnIrq(4);
-  return uint8_t(((m.ChipIrqs & OnIrq3) ? 1u << 3 : 0u) | ((m.ChipIrqs & OnIrq4) ? 1u << 4 : 0u));
+  return uint8_t(((chipIrqs & OnIrq3) ? 1u << 3 : 0u) | ((chipIrqs & OnIrq4) ? 1u << 4 : 0u));
 }
 
-// The 8259 is told of the lines only when one moved. True when a line rose
-// and latched a request that can interrupt now. Chip -1 looks at every chip
-// at once.
-bool UpdateIrqLines(int changedChip) {
+// The chips' outputs are followed here; the 8259 hears of the IRQ lines
+// that rose. True when that latched a request that can interrupt now.
+bool FollowIrqs(uint8_t chipIrqs) {
   UartMachine& m = Machine();
-  uint8_t chips = m.ChipIrqs;
-  if (changedChip >= 0) {
-    uint8_t bit = uint8_t(1u << changedChip);
-    chips = ChipIrqLine(m.Chips[changedChip]) ? uint8_t(chips | bit) : uint8_t(chips & ~bit);
-  } else {
-    chips = 0;
-    for (int i = 0; i < UartCount; ++i) {
-      if (ChipIrqLine(m.Chips[i])) chips |= uint8_t(1u << i);
-    }
-  }
-  if (chips == m.ChipIrqs) return false;
-  m.ChipIrqs = chips;
-  return PicSetLines(IrqLinesNow(m));
+  uint8_t risen = IrqLinesOf(chipIrqs) & ~IrqLinesOf(m.ChipIrqs);
+  m.ChipIrqs = chipIrqs;
+  return risen != 0 && PicRaise(risen);
 }
 
-// After a chip (or -1: any chip) may have changed. A request can only be
-// new when an IRQ line rose: every other one waiting is held back by the
-// flag, the mask or one in service, and is delivered when that changes.
+// The output of one chip as it is now, in the bits of ChipIrqs.
+uint8_t WithChipIrq(int index) {
+  UartMachine& m = Machine();
+  uint8_t bit = uint8_t(1u << index);
+  return ChipIrqLine(m.Chips[index]) ? uint8_t(m.ChipIrqs | bit) : uint8_t(m.ChipIrqs & ~bit);
+}
+
+// After the lines were serviced or a mask changed: every chip at once.
+bool UpdateIrqLines() {
+  UartMachine& m = Machine();
+  uint8_t chips = 0;
+  for (int i = 0; i < UartCount; ++i) {
+    if (ChipIrqLine(m.Chips[i])) chips |= uint8_t(1u << i);
+  }
+  return FollowIrqs(chips);
+}
+
+// After a chip may have changed. A request can only be new when an IRQ line
+// rose: every other one waiting is held back by the flag, the mask or one in
+// service, and is delivered when that changes.
 void AfterAccess(int chip) {
-  if (UpdateIrqLines(chip)) DeliverInterrupts();
+  if (FollowIrqs(WithChipIrq(chip))) DeliverInterrupts();
 }
 
 // After the 8259 itself was read or written: the chips are as they were,
@@ -124,7 +134,7 @@ void ServiceAfterPoll() {
   for (int i = 0; i < UartCount; ++i) {
     if (m.LineReady[i]) LineService(m.Lines[i], m.Chips[i]);
   }
-  UpdateIrqLines(-1);
+  UpdateIrqLines();
   AfterPicAccess();
 }
 
@@ -156,18 +166,43 @@ void UartWrite(int index, uint8_t reg, uint8_t value) {
   UartMachine& m = Machine();
   UartChip& chip = ReadyChip(index);
   UartLine& line = m.Lines[index];
-  bool dlab = chip.Lcr & LcrDlab;
-  if (reg == uart_reg::Data && !dlab) {  // the transmitter: the busiest register by far
-    ChipTransmit(chip, value);
-    if (chip.Present) LineAfterTransmit(line, chip);
-    return;
-  }
   uint8_t oldMcr = chip.Mcr;
+  bool dlab = chip.Lcr & LcrDlab;
   ChipWrite(chip, reg, value);
   if (!chip.Present) return;
+  if (reg == uart_reg::Data && !dlab) LineAfterTransmit(line, chip);
   if (reg == uart_reg::Mcr) LineAfterModemControl(line, chip, oldMcr);
   if (reg == uart_reg::Lcr && !(value & LcrDlab)) LineApplySettings(line, chip);
   if ((reg == uart_reg::Ier && !dlab) || reg == uart_reg::Mcr) UpdateListening();
+  AfterAccess(index);
+}
+
+// A transmitting driver's interrupt routine reads IIR and writes THR for
+// every byte, so those two accesses take a short way of their own with the
+// same effect as the general one. -1 when the access is not one of them.
+int FastUart(uint16_t address, uint8_t reg) {
+  int index = UartAt(address);
+  if (index < 0 || (address & 7) != reg || !Machine().LineReady[index]) return -1;
+  return index;
+}
+
+// IIR changes the chip only when it ends a THRE interrupt, which can only
+// lower its output: nothing for the 8259 to hear.
+uint8_t ReadIir(int index) {
+  UartMachine& m = Machine();
+  UartChip& chip = m.Chips[index];
+  bool thre = chip.ThrePending;
+  uint8_t id = ChipReadIir(chip);
+  if (thre != chip.ThrePending) m.ChipIrqs = WithChipIrq(index);
+  return id;
+}
+
+void WriteThr(int index, uint8_t value) {
+  UartMachine& m = Machine();
+  UartChip& chip = m.Chips[index];
+  ChipTransmit(chip, value);
+  if (chip.Present) LineAfterTransmit(m.Lines[index], chip);
+  AfterAccess(index);
 }
 
 UartChip& TestChip(int port) { return ReadyChip(port - 1); }
@@ -181,13 +216,13 @@ bool LinesHadEvents() {
   return false;
 }
 
-}  // namespace
-
-uint8_t PortIn(uint16_t address) {
+// Every other access. Kept out of line, so that the two short ways above
+// need no more registers than they use.
+[[gnu::noinline]] uint8_t PortInGeneral(uint16_t address) {
   uint8_t value = 0xFF;
   int index = UartAt(address);
   if (index >= 0) {
-    return UartRead(index, uint8_t(address - UartBase[index]));
+    return UartRead(index, uint8_t(address & 7));
   } else if (address == PicCommandPort || address == PicMaskPort) {
     value = PicRead(address);
   } else {
@@ -200,11 +235,10 @@ uint8_t PortIn(uint16_t address) {
   return value;
 }
 
-void PortOut(uint16_t address, uint8_t value) {
+[[gnu::noinline]] void PortOutGeneral(uint16_t address, uint8_t value) {
   int index = UartAt(address);
   if (index >= 0) {
-    UartWrite(index, uint8_t(address - UartBase[index]), value);
-    AfterAccess(index);
+    UartWrite(index, uint8_t(address & 7), value);
     return;
   } else if (address == PicCommandPort || address == PicMaskPort) {
     // A new mask is how a driver opens or closes its line: what was
@@ -213,7 +247,7 @@ void PortOut(uint16_t address, uint8_t value) {
     PicWrite(address, value);
     if (address == PicMaskPort) {
       UpdateListening();
-      UpdateIrqLines(-1);  // the flush may have given transmitters room
+      UpdateIrqLines();  // the flush may have given transmitters room
     }
   } else {
     for (const PortDevice& device : Machine().Devices) {
@@ -222,6 +256,22 @@ void PortOut(uint16_t address, uint8_t value) {
     return;
   }
   AfterPicAccess();
+}
+
+}  // namespace
+
+uint8_t PortIn(uint16_t address) {
+  int fast = FastUart(address, uart_reg::Iir);
+  return fast >= 0 ? ReadIir(fast) : PortInGeneral(address);
+}
+
+void PortOut(uint16_t address, uint8_t value) {
+  int fast = FastUart(address, uart_reg::Data);
+  if (fast >= 0 && !(Machine().Chips[fast].Lcr & LcrDlab)) {
+    WriteThr(fast, value);
+  } else {
+    PortOutGeneral(address, value);
+  }
 }
 
 void AttachPortDevice(uint16_t first, uint16_t last, uint8_t (*in)(uint16_t),

@@ -22,13 +22,6 @@ void WriteIer(UartChip& chip, uint8_t value) {
 
 }  // namespace
 
-void ChipTransmit(UartChip& chip, uint8_t value) {
-  if (!chip.Present) return;
-  chip.Outgoing.push_back(value);
-  chip.ThrePending = false;
-  chip.Lsr &= ~(LsrThrEmpty | LsrTxEmpty);  // until the line side says it has room
-}
-
 uint8_t ChipRead(UartChip& chip, uint8_t reg) {
   if (!chip.Present) return 0xFF;
   bool dlab = chip.Lcr & LcrDlab;
@@ -42,11 +35,8 @@ uint8_t ChipRead(UartChip& chip, uint8_t reg) {
     }
     case uart_reg::Ier:
       return dlab ? uint8_t(chip.Divisor >> 8) : chip.Ier;
-    case uart_reg::Iir: {
-      uint8_t id = ChipInterruptId(chip);
-      if ((id & 0x0F) == 0x02) chip.ThrePending = false;
-      return id;
-    }
+    case uart_reg::Iir:
+      return ChipReadIir(chip);
     case uart_reg::Lcr:
       return chip.Lcr;
     case uart_reg::Mcr:

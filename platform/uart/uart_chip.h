@@ -50,8 +50,6 @@ struct UartChip {
 
 uint8_t ChipRead(UartChip& chip, uint8_t reg);
 void ChipWrite(UartChip& chip, uint8_t reg, uint8_t value);
-// The write of THR (DLAB off) on its own, for the bus's transmit path.
-void ChipTransmit(UartChip& chip, uint8_t value);
 
 // The interrupt causes the chip has now, in IER bit positions (01h received
 // data, 02h transmitter empty, 04h line status, 08h modem status). Inline,
@@ -74,6 +72,22 @@ inline uint8_t ChipInterruptId(const UartChip& chip) {
 // The chip drives its IRQ line: an enabled cause and OUT2 set.
 inline bool ChipIrqLine(const UartChip& chip) {
   return chip.Present && (chip.Mcr & McrOut2) && (ChipCauses(chip) & chip.Ier) != 0;
+}
+
+// THR written (DLAB off) and IIR read: the two registers a transmitting
+// driver's interrupt routine touches for every byte, so inline for the bus.
+inline void ChipTransmit(UartChip& chip, uint8_t value) {
+  if (!chip.Present) return;
+  chip.Outgoing.push_back(value);
+  chip.ThrePending = false;
+  chip.Lsr &= ~(LsrThrEmpty | LsrTxEmpty);  // until the line side says it has room
+}
+
+inline uint8_t ChipReadIir(UartChip& chip) {
+  if (!chip.Present) return 0xFF;
+  uint8_t id = ChipInterruptId(chip);
+  if ((id & 0x0F) == 0x02) chip.ThrePending = false;  // identifying it ends the THRE interrupt
+  return id;
 }
 
 // The line side: bytes received, room for more transmitted bytes, modem

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr size_t ReadChunkBytes = 4096;
-constexpr size_t LineAgeCheckBytes = 64;
 constexpr int FlushWaitMs = 1000;  // a closing line's last bytes get this long to leave
 
 bool HasDescriptor(const UartLine& line) {
@@ -288,7 +287,7 @@ void LineFlushWait(UartLine& line, UartChip& chip) {
   }
 }
 
-void LineAfterTransmit(UartLine& line, UartChip& chip) {
+void LineTransmitted(UartLine& line, UartChip& chip) {
   const std::vector<uint8_t>& out = chip.Outgoing;
   if (line.Kind == LineKind::Test) {
     LineFlush(line, chip);
@@ -300,10 +299,7 @@ void LineAfterTransmit(UartLine& line, UartChip& chip) {
     UpdateWatch(line, chip);
     return;
   }
-  // The clock is looked at once per run of bytes, not for each one.
-  bool ageDue = out.size() % LineAgeCheckBytes == 0 &&
-                LineClockMs() - line.FirstCollectedMs >= LineFlushAgeMs;
-  if (out.size() >= LineChunkBytes || ageDue) {
+  if (out.size() >= LineChunkBytes || LineClockMs() - line.FirstCollectedMs >= LineFlushAgeMs) {
     LineFlush(line, chip);
   } else {
     ChipSetTxRoom(chip, true);

@@ -49,8 +49,23 @@ void LineOpenTest(UartLine& line, UartChip& chip);
 // Closes a descriptor opened here and forgets the line.
 void LineClose(UartLine& line);
 
-// After THR was written: collect, write when due, and give room back.
-void LineAfterTransmit(UartLine& line, UartChip& chip);
+// The clock is looked at once per run of this many collected bytes.
+constexpr size_t LineAgeCheckBytes = 64;
+
+// After THR was written: collect, write when due, and give room back. Most
+// bytes are only collected, which is done here inline; the first of a
+// chunk, a full chunk, the look at the clock and a test line take the rest.
+void LineTransmitted(UartLine& line, UartChip& chip);
+inline void LineAfterTransmit(UartLine& line, UartChip& chip) {
+  size_t collected = chip.Outgoing.size();
+  bool collectOnly = collected > 1 && collected < LineChunkBytes &&
+                     collected % LineAgeCheckBytes != 0 && line.Kind != LineKind::Test;
+  if (!collectOnly) {
+    LineTransmitted(line, chip);
+  } else {
+    ChipSetTxRoom(chip, true);
+  }
+}
 // After RBR was read: watch the descriptor again once the chip wants more.
 void LineAfterReceive(UartLine& line, UartChip& chip);
 // Whether a driver takes received bytes now; reading stops while none does.
