@@ -176,9 +176,11 @@ void ShowLocal(const std::string& piece) {
       ++i;
       continue;
     }
-    if (ch != Esc) {
-      ConsoleWrite(static_cast<uint8_t>(ch));
-      ++i;
+    if (ch != Esc) {  // a run the console shows as it is
+      size_t end = i + 1;
+      while (end < n && text[end] != Esc && text[end] != FormFeed) ++end;
+      ConsoleWriteText(std::string_view(text).substr(i, end - i));
+      i = end;
       continue;
     }
     size_t final = text.find_first_of(FinalLetters, i + 1);

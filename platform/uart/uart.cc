@@ -2,6 +2,7 @@
 // attached device; the IRQ lines the UARTs drive; the service after waits.
 #include "platform/uart/uart.h"
 
+#include <array>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -62,26 +63,23 @@ UartChip& ReadyChip(int index) {
   return m.Chips[index];
 }
 
-// The chips wired to one IRQ, as bits of ChipIrqs.
-constexpr uint8_t ChipsOnIrq(uint8_t irq) {
-  uint8_t chips = 0;
-  for (int i = 0; i < UartCount; ++i) {
-    if (UartIrq[i] == irq) chips |= uint8_t(1u << i);
+// The request lines that each set of chip outputs (bits of ChipIrqs)
+// drives: each IRQ the OR of its chips.
+constexpr std::array<uint8_t, 1u << UartCount> IrqLinesOf = [] {
+  std::array<uint8_t, 1u << UartCount> lines{};
+  for (unsigned chips = 0; chips < lines.size(); ++chips) {
+    for (int i = 0; i < UartCount; ++i) {
+      if (chips & (1u << i)) lines[chips] |= uint8_t(1u << UartIrq[i]);
+    }
   }
-  return chips;
-}
-
-// The request lines as the UARTs drive them: each IRQ the OR of its chips.
-uint8_t IrqLinesOf(uint8_t chipIrqs) {
-  constexpr uint8_t OnIrq3 = ChipsOnIrq(3), OnIrq4 = ChipsOnIrq(4);
-  return uint8_t(((chipIrqs & OnIrq3) ? 1u << 3 : 0u) | ((chipIrqs & OnIrq4) ? 1u << 4 : 0u));
-}
+  return lines;
+}();
 
 // The chips' outputs are followed here; the 8259 hears of the IRQ lines
 // that rose. True when that latched a request that can interrupt now.
 bool FollowIrqs(uint8_t chipIrqs) {
   UartMachine& m = Machine();
-  uint8_t risen = IrqLinesOf(chipIrqs) & ~IrqLinesOf(m.ChipIrqs);
+  uint8_t risen = IrqLinesOf[chipIrqs] & ~IrqLinesOf[m.ChipIrqs];
   m.ChipIrqs = chipIrqs;
   return risen != 0 && PicRaise(risen);
 }

@@ -19,6 +19,9 @@ void BlankRow(int row, int fromColumn) {
   }
 }
 
+// The bytes the teletype acts on instead of showing them.
+bool IsTeletypeControl(uint8_t ch) { return ch == 0x07 || ch == 0x08 || ch == 0x0A || ch == 0x0D; }
+
 void LineFeed() {
   if (Video.CursorRow < Video.WindowBottom) {
     ++Video.CursorRow;
@@ -70,8 +73,20 @@ void ConsoleWrite(uint8_t ch) {
   Video.Changed = true;
 }
 
-void ConsoleWriteText(const std::string& text) {
-  for (char ch : text) ConsoleWrite(static_cast<uint8_t>(ch));
+void ConsoleWriteText(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    uint8_t ch = static_cast<uint8_t>(text[i++]);
+    ConsoleWrite(ch);
+    if (IsTeletypeControl(ch)) continue;
+    // The rest of a run of plain bytes: cells to the window's right edge,
+    // where ConsoleWrite takes over again to wrap.
+    while (i < text.size() && Video.CursorColumn < Video.WindowRight &&
+           !IsTeletypeControl(static_cast<uint8_t>(text[i]))) {
+      PutCell(Video.CursorColumn, Video.CursorRow, static_cast<uint8_t>(text[i++]), Video.TextAttribute);
+      ++Video.CursorColumn;
+    }
+  }
 }
 
 // Each row's part inside the window moves up in one copy: a scroll comes
