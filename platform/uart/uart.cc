@@ -42,10 +42,12 @@ inline UartMachine& Machine() { return TheMachine; }
 // 0..3 for an address of a UART's eight registers, else -1. The four bases
 // differ only in address bits 8 and 4 (3F8h, 2F8h, 3E8h, 2E8h), so one mask
 // finds all 32 addresses and those two bits, inverted, give the index.
-int UartAt(uint16_t address) {
+constexpr int UartAt(uint16_t address) {
   if ((address & ~0x117u) != 0x2E8) return -1;
   return int(((~address >> 8) & 1u) | ((~address >> 3) & 2u));
 }
+static_assert(UartAt(UartBase[0]) == 0 && UartAt(UartBase[1] + 7) == 1 && UartAt(UartBase[2] + 2) == 2 &&
+              UartAt(UartBase[3] + 5) == 3 && UartAt(0x2F0) == -1 && UartAt(0x3FF + 1) == -1);
 
 void ServiceAfterPoll();
 
@@ -150,31 +152,6 @@ void UpdateListening() {
   }
 }
 
-uint8_t UartRead(int index, uint8_t reg) {
-  UartChip& chip = ReadyChip(index);
-  if (!ReadChangesChip(chip, reg)) return ChipRead(chip, reg);
-  bool receiving = reg == uart_reg::Data;
-  uint8_t value = ChipRead(chip, reg);
-  if (receiving) LineAfterReceive(Machine().Lines[index], chip);
-  AfterAccess(index);
-  return value;
-}
-
-void UartWrite(int index, uint8_t reg, uint8_t value) {
-  UartMachine& m = Machine();
-  UartChip& chip = ReadyChip(index);
-  UartLine& line = m.Lines[index];
-  uint8_t oldMcr = chip.Mcr;
-  bool dlab = chip.Lcr & LcrDlab;
-  ChipWrite(chip, reg, value);
-  if (!chip.Present) return;
-  if (reg == uart_reg::Data && !dlab) LineAfterTransmit(line, chip);
-  if (reg == uart_reg::Mcr) LineAfterModemControl(line, chip, oldMcr);
-  if (reg == uart_reg::Lcr && !(value & LcrDlab)) LineApplySettings(line, chip);
-  if ((reg == uart_reg::Ier && !dlab) || reg == uart_reg::Mcr) UpdateListening();
-  AfterAccess(index);
-}
-
 // A transmitting driver's interrupt routine reads IIR and writes THR for
 // every byte, so those two accesses take a short way of their own with the
 // same effect as the general one. -1 when the access is not one of them.
@@ -200,6 +177,34 @@ void WriteThr(int index, uint8_t value) {
   UartChip& chip = m.Chips[index];
   ChipTransmit(chip, value);
   if (chip.Present) LineAfterTransmit(m.Lines[index], chip);
+  AfterAccess(index);
+}
+
+uint8_t UartRead(int index, uint8_t reg) {
+  UartChip& chip = ReadyChip(index);
+  if (!ReadChangesChip(chip, reg)) return ChipRead(chip, reg);
+  bool receiving = reg == uart_reg::Data;
+  uint8_t value = ChipRead(chip, reg);
+  if (receiving) LineAfterReceive(Machine().Lines[index], chip);
+  AfterAccess(index);
+  return value;
+}
+
+void UartWrite(int index, uint8_t reg, uint8_t value) {
+  UartMachine& m = Machine();
+  UartChip& chip = ReadyChip(index);
+  UartLine& line = m.Lines[index];
+  uint8_t oldMcr = chip.Mcr;
+  bool dlab = chip.Lcr & LcrDlab;
+  if (reg == uart_reg::Data && !dlab) {
+    WriteThr(index, value);
+    return;
+  }
+  ChipWrite(chip, reg, value);
+  if (!chip.Present) return;
+  if (reg == uart_reg::Mcr) LineAfterModemControl(line, chip, oldMcr);
+  if (reg == uart_reg::Lcr && !(value & LcrDlab)) LineApplySettings(line, chip);
+  if ((reg == uart_reg::Ier && !dlab) || reg == uart_reg::Mcr) UpdateListening();
   AfterAccess(index);
 }
 
