@@ -81,19 +81,30 @@ void ConsoleWriteText(std::string_view text) {
     if (IsTeletypeControl(ch)) continue;
     // The rest of a run of plain bytes: cells to the window's right edge,
     // where ConsoleWrite takes over again to wrap.
-    while (i < text.size() && Video.CursorColumn < Video.WindowRight &&
-           !IsTeletypeControl(static_cast<uint8_t>(text[i]))) {
-      PutCell(Video.CursorColumn, Video.CursorRow, static_cast<uint8_t>(text[i++]), Video.TextAttribute);
-      ++Video.CursorColumn;
+    int column = Video.CursorColumn;
+    uint8_t attribute = Video.TextAttribute;
+    uint8_t* cell = Video.Memory + (Video.CursorRow * ScreenColumns + column) * 2;
+    while (i < text.size() && column < Video.WindowRight && !IsTeletypeControl(static_cast<uint8_t>(text[i]))) {
+      cell[0] = static_cast<uint8_t>(text[i++]);
+      cell[1] = attribute;
+      cell += 2;
+      ++column;
     }
+    Video.CursorColumn = column;
   }
 }
 
-// Each row's part inside the window moves up in one copy: a scroll comes
-// with every line a long listing prints.
+// Each row's part inside the window moves up in one copy, a window as wide
+// as the screen in a single one: a scroll comes with every line a long
+// listing prints.
 void ConsoleScrollUp() {
   size_t width = size_t(Video.WindowRight - Video.WindowLeft + 1) * 2;
-  for (int row = Video.WindowTop; row < Video.WindowBottom; ++row) {
+  int rows = Video.WindowBottom - Video.WindowTop;
+  if (width == ScreenColumns * 2) {
+    width *= size_t(rows);
+    rows = 1;
+  }
+  for (int row = Video.WindowTop; row < Video.WindowTop + rows; ++row) {
     int to = (row * ScreenColumns + Video.WindowLeft) * 2;
     memmove(Video.Memory + to, Video.Memory + to + ScreenColumns * 2, width);
   }
