@@ -176,9 +176,11 @@ void ShowLocal(const std::string& piece) {
       ++i;
       continue;
     }
-    if (ch != Esc) {
-      ConsoleWrite(static_cast<uint8_t>(ch));
-      ++i;
+    if (ch != Esc) {  // a run the console shows as it is
+      size_t end = i + 1;
+      while (end < n && text[end] != Esc && text[end] != FormFeed) ++end;
+      ConsoleWriteText(std::string_view(text).substr(i, end - i));
+      i = end;
       continue;
     }
     size_t final = text.find_first_of(FinalLetters, i + 1);
@@ -268,7 +270,7 @@ void Print(const std::string& text) {
   if (!Session.LineOpen) return;
   WriteStatus(SendMarkColumn, StatusLineRow, StatusAttribute, "SD");
   // A byte the driver cannot queue within its time-out is lost.
-  for (char ch : copy) SendByte(Session.ComPort, static_cast<uint8_t>(ch));
+  SendBytes(Session.ComPort, reinterpret_cast<const uint8_t*>(copy.data()), copy.size());
   WaitForTransmitDrain();
   WriteStatus(SendMarkColumn, StatusLineRow, StatusAttribute, "  ");
 }

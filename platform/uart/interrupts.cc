@@ -2,6 +2,8 @@
 // latched requests to the installed handlers.
 #include "platform/uart/interrupts.h"
 
+#include <bit>
+
 namespace {
 
 constexpr uint8_t FirstIrqVector = 0x08;  // IRQ 0..7 use vectors 08h..0Fh
@@ -12,22 +14,18 @@ struct InterruptMachine {
   uint8_t Mask = PicStartMask;      // IMR, port 21h
   uint8_t InService = 0;            // ISR
   uint8_t Requests = 0;             // IRR: edges latched, not yet delivered
-  uint8_t Lines = 0;                // request lines as last seen
 };
 
 InterruptMachine TheMachine;  // plain data: ready before any code runs
 
 inline InterruptMachine& Machine() { return TheMachine; }
 
-// The highest-priority request that may interrupt now, or -1.
+// The highest-priority request that may interrupt now, or -1. IRQ 0 ranks
+// first; one in service holds back itself and every one ranked below it.
 int NextDeliverable(const InterruptMachine& m) {
-  uint8_t ready = m.Requests & ~m.Mask;
-  for (int irq = 0; irq < 8; ++irq) {
-    uint8_t bit = uint8_t(1u << irq);
-    if (m.InService & bit) return -1;  // one of equal or higher priority is running
-    if (ready & bit) return irq;
-  }
-  return -1;
+  unsigned ready = m.Requests & ~m.Mask;
+  if (m.InService != 0) ready &= unsigned(m.InService & -m.InService) - 1;
+  return ready == 0 ? -1 : std::countr_zero(ready);
 }
 
 }  // namespace
@@ -59,12 +57,10 @@ void PicWrite(uint16_t address, uint8_t value) {
   }
 }
 
-bool PicSetLines(uint8_t lines) {
+bool PicRaise(uint8_t risenLines) {
   InterruptMachine& m = Machine();
-  uint8_t rising = lines & ~m.Lines;
-  m.Requests |= rising;
-  m.Lines = lines;
-  return rising != 0;
+  m.Requests |= risenLines;
+  return m.InterruptFlag && NextDeliverable(m) >= 0;
 }
 
 void DeliverInterrupts() {

@@ -25,10 +25,13 @@ constexpr uint8_t PicStartMask = 0xB8;       // IRQ 3, 4, 5 and 7 masked, as at 
 uint8_t PicRead(uint16_t address);
 void PicWrite(uint16_t address, uint8_t value);
 
-// The request lines of IRQ 0..7 as the devices drive them now. The 8259
-// latches a request on a rising edge, as the PC programs it; true when one
-// was latched.
-bool PicSetLines(uint8_t lines);
+// Request lines of IRQ 0..7 that have just risen. The 8259 latches a
+// request on a rising edge, as the PC programs it; the bus follows the lines
+// the devices drive and reports only their rises, as a fall latches nothing.
+// True when a request was latched that can interrupt now (the flag set, the
+// IRQ unmasked and none of equal or higher priority in service), so that
+// only then does the caller need DeliverInterrupts.
+bool PicRaise(uint8_t risenLines);
 
 // Runs the handlers of the unmasked requests waiting, highest priority first,
 // while the interrupt flag is set.

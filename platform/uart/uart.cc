@@ -2,6 +2,7 @@
 // attached device; the IRQ lines the UARTs drive; the service after waits.
 #include "platform/uart/uart.h"
 
+#include <array>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -29,7 +30,7 @@ struct UartMachine {
   UartChip Chips[UartCount];
   UartLine Lines[UartCount];
   bool LineReady[UartCount] = {};  // the line side has been set up
-  bool IrqLine[UartCount] = {};    // each chip's interrupt output as last seen
+  uint8_t ChipIrqs = 0;            // bit i: chip i's interrupt output as last seen
   int64_t LastServiceMs = 0;       // when the lines were last looked at
   std::vector<PortDevice> Devices;
 };
@@ -38,55 +39,75 @@ UartMachine TheMachine;  // no other static initialiser touches it
 
 inline UartMachine& Machine() { return TheMachine; }
 
-// 0..3 for an address of a UART's eight registers, else -1 (each base is a
-// multiple of 8, so its low three bits pick the register).
-int UartAt(uint16_t address) {
-  switch (address & ~7u) {
-    case 0x3F8: return 0;
-    case 0x2F8: return 1;
-    case 0x3E8: return 2;
-    case 0x2E8: return 3;
-    default: return -1;
-  }
+// 0..3 for an address of a UART's eight registers, else -1. The four bases
+// differ only in address bits 8 and 4 (3F8h, 2F8h, 3E8h, 2E8h), so one mask
+// finds all 32 addresses and those two bits, inverted, give the index.
+constexpr int UartAt(uint16_t address) {
+  if ((address & ~0x117u) != 0x2E8) return -1;
+  return int(((~address >> 8) & 1u) | ((~address >> 3) & 2u));
 }
+static_assert(UartAt(UartBase[0]) == 0 && UartAt(UartBase[1] + 7) == 1 && UartAt(UartBase[2] + 2) == 2 &&
+              UartAt(UartBase[3] + 5) == 3 && UartAt(0x2F0) == -1 && UartAt(0x3FF + 1) == -1);
 
 void ServiceAfterPoll();
 
+// The line side is set up at the first access to a UART.
+void SetUpLine(int index) {
+  UartMachine& m = Machine();
+  m.LineReady[index] = true;
+  LineOpen(m.Lines[index], m.Chips[index], index + 1);
+  WaitSetAfterPoll(ServiceAfterPoll);
+}
+
 UartChip& ReadyChip(int index) {
   UartMachine& m = Machine();
-  if (!m.LineReady[index]) {
-    m.LineReady[index] = true;
-    LineOpen(m.Lines[index], m.Chips[index], index + 1);
-    WaitSetAfterPoll(ServiceAfterPoll);
-  }
+  if (!m.LineReady[index]) [[unlikely]] SetUpLine(index);
   return m.Chips[index];
 }
 
-// The 8259 sees the OR of the chips on each IRQ; it is told only of changes.
-// True when a line rose and so latched a request.
-bool UpdateIrqLines(int changedChip) {
+// The request lines that each set of chip outputs (bits of ChipIrqs)
+// drives: each IRQ the OR of its chips.
+constexpr std::array<uint8_t, 1u << UartCount> IrqLinesOf = [] {
+  std::array<uint8_t, 1u << UartCount> lines{};
+  for (unsigned chips = 0; chips < lines.size(); ++chips) {
+    for (int i = 0; i < UartCount; ++i) {
+      if (chips & (1u << i)) lines[chips] |= uint8_t(1u << UartIrq[i]);
+    }
+  }
+  return lines;
+}();
+
+// The chips' outputs are followed here; the 8259 hears of the IRQ lines
+// that rose. True when that latched a request that can interrupt now.
+bool FollowIrqs(uint8_t chipIrqs) {
   UartMachine& m = Machine();
-  int first = changedChip < 0 ? 0 : changedChip;
-  int last = changedChip < 0 ? UartCount - 1 : changedChip;
-  bool changed = false;
-  for (int i = first; i <= last; ++i) {
-    bool line = ChipIrqLine(m.Chips[i]);
-    changed |= line != m.IrqLine[i];
-    m.IrqLine[i] = line;
-  }
-  if (!changed) return false;
-  uint8_t lines = 0;
-  for (int i = 0; i < UartCount; ++i) {
-    if (m.IrqLine[i]) lines |= uint8_t(1u << UartIrq[i]);
-  }
-  return PicSetLines(lines);
+  uint8_t risen = IrqLinesOf[chipIrqs] & ~IrqLinesOf[m.ChipIrqs];
+  m.ChipIrqs = chipIrqs;
+  return risen != 0 && PicRaise(risen);
 }
 
-// After a chip (or -1: any chip) may have changed. A request can only be
-// new when an IRQ line rose: every other one waiting is held back by the
-// flag, the mask or one in service, and is delivered when that changes.
+// The output of one chip as it is now, in the bits of ChipIrqs.
+uint8_t WithChipIrq(int index) {
+  UartMachine& m = Machine();
+  uint8_t bit = uint8_t(1u << index);
+  return ChipIrqLine(m.Chips[index]) ? uint8_t(m.ChipIrqs | bit) : uint8_t(m.ChipIrqs & ~bit);
+}
+
+// After the lines were serviced or a mask changed: every chip at once.
+bool UpdateIrqLines() {
+  UartMachine& m = Machine();
+  uint8_t chips = 0;
+  for (int i = 0; i < UartCount; ++i) {
+    if (ChipIrqLine(m.Chips[i])) chips |= uint8_t(1u << i);
+  }
+  return FollowIrqs(chips);
+}
+
+// After a chip may have changed. A request can only be new when an IRQ line
+// rose: every other one waiting is held back by the flag, the mask or one in
+// service, and is delivered when that changes.
 void AfterAccess(int chip) {
-  if (UpdateIrqLines(chip) && InterruptsEnabled()) DeliverInterrupts();
+  if (FollowIrqs(WithChipIrq(chip))) DeliverInterrupts();
 }
 
 // After the 8259 itself was read or written: the chips are as they were,
@@ -113,7 +134,7 @@ void ServiceAfterPoll() {
   for (int i = 0; i < UartCount; ++i) {
     if (m.LineReady[i]) LineService(m.Lines[i], m.Chips[i]);
   }
-  UpdateIrqLines(-1);
+  UpdateIrqLines();
   AfterPicAccess();
 }
 
@@ -131,12 +152,41 @@ void UpdateListening() {
   }
 }
 
-uint8_t UartRead(int index, uint8_t reg) {
+// A transmitting driver's interrupt routine reads IIR and writes THR for
+// every byte, so those two accesses take a short way of their own with the
+// same effect as the general one. -1 when the access is not one of them.
+int FastUart(uint16_t address, uint8_t reg) {
+  int index = UartAt(address);
+  if (index < 0 || (address & 7) != reg || !Machine().LineReady[index]) return -1;
+  return index;
+}
+
+// IIR changes the chip only when it ends a THRE interrupt, which can only
+// lower its output: nothing for the 8259 to hear.
+uint8_t ReadIir(int index) {
   UartMachine& m = Machine();
+  UartChip& chip = m.Chips[index];
+  bool thre = chip.ThrePending;
+  uint8_t id = ChipReadIir(chip);
+  if (thre != chip.ThrePending) m.ChipIrqs = WithChipIrq(index);
+  return id;
+}
+
+void WriteThr(int index, uint8_t value) {
+  UartMachine& m = Machine();
+  UartChip& chip = m.Chips[index];
+  ChipTransmit(chip, value);
+  if (chip.Present) LineAfterTransmit(m.Lines[index], chip);
+  AfterAccess(index);
+}
+
+uint8_t UartRead(int index, uint8_t reg) {
   UartChip& chip = ReadyChip(index);
-  bool receiving = reg == uart_reg::Data && !(chip.Lcr & LcrDlab);
+  if (!ReadChangesChip(chip, reg)) return ChipRead(chip, reg);
+  bool receiving = reg == uart_reg::Data;
   uint8_t value = ChipRead(chip, reg);
-  if (receiving) LineAfterReceive(m.Lines[index], chip);
+  if (receiving) LineAfterReceive(Machine().Lines[index], chip);
+  AfterAccess(index);
   return value;
 }
 
@@ -146,12 +196,16 @@ void UartWrite(int index, uint8_t reg, uint8_t value) {
   UartLine& line = m.Lines[index];
   uint8_t oldMcr = chip.Mcr;
   bool dlab = chip.Lcr & LcrDlab;
+  if (reg == uart_reg::Data && !dlab) {
+    WriteThr(index, value);
+    return;
+  }
   ChipWrite(chip, reg, value);
   if (!chip.Present) return;
-  if (reg == uart_reg::Data && !dlab) LineAfterTransmit(line, chip);
   if (reg == uart_reg::Mcr) LineAfterModemControl(line, chip, oldMcr);
   if (reg == uart_reg::Lcr && !(value & LcrDlab)) LineApplySettings(line, chip);
   if ((reg == uart_reg::Ier && !dlab) || reg == uart_reg::Mcr) UpdateListening();
+  AfterAccess(index);
 }
 
 UartChip& TestChip(int port) { return ReadyChip(port - 1); }
@@ -165,17 +219,13 @@ bool LinesHadEvents() {
   return false;
 }
 
-}  // namespace
-
-uint8_t PortIn(uint16_t address) {
+// Every other access. Kept out of line, so that the two short ways above
+// need no more registers than they use.
+[[gnu::noinline]] uint8_t PortInGeneral(uint16_t address) {
   uint8_t value = 0xFF;
   int index = UartAt(address);
   if (index >= 0) {
-    uint8_t reg = uint8_t(address - UartBase[index]);
-    bool changes = ReadChangesChip(ReadyChip(index), reg);
-    value = UartRead(index, reg);
-    if (changes) AfterAccess(index);
-    return value;
+    return UartRead(index, uint8_t(address & 7));
   } else if (address == PicCommandPort || address == PicMaskPort) {
     value = PicRead(address);
   } else {
@@ -188,11 +238,10 @@ uint8_t PortIn(uint16_t address) {
   return value;
 }
 
-void PortOut(uint16_t address, uint8_t value) {
+[[gnu::noinline]] void PortOutGeneral(uint16_t address, uint8_t value) {
   int index = UartAt(address);
   if (index >= 0) {
-    UartWrite(index, uint8_t(address - UartBase[index]), value);
-    AfterAccess(index);
+    UartWrite(index, uint8_t(address & 7), value);
     return;
   } else if (address == PicCommandPort || address == PicMaskPort) {
     // A new mask is how a driver opens or closes its line: what was
@@ -201,7 +250,7 @@ void PortOut(uint16_t address, uint8_t value) {
     PicWrite(address, value);
     if (address == PicMaskPort) {
       UpdateListening();
-      UpdateIrqLines(-1);  // the flush may have given transmitters room
+      UpdateIrqLines();  // the flush may have given transmitters room
     }
   } else {
     for (const PortDevice& device : Machine().Devices) {
@@ -210,6 +259,22 @@ void PortOut(uint16_t address, uint8_t value) {
     return;
   }
   AfterPicAccess();
+}
+
+}  // namespace
+
+uint8_t PortIn(uint16_t address) {
+  int fast = FastUart(address, uart_reg::Iir);
+  return fast >= 0 ? ReadIir(fast) : PortInGeneral(address);
+}
+
+void PortOut(uint16_t address, uint8_t value) {
+  int fast = FastUart(address, uart_reg::Data);
+  if (fast >= 0 && !(Machine().Chips[fast].Lcr & LcrDlab)) {
+    WriteThr(fast, value);
+  } else {
+    PortOutGeneral(address, value);
+  }
 }
 
 void AttachPortDevice(uint16_t first, uint16_t last, uint8_t (*in)(uint16_t),

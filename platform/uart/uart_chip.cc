@@ -14,12 +14,6 @@ void LoadNextByte(UartChip& chip) {
   chip.Lsr |= LsrDataReady;
 }
 
-void Transmit(UartChip& chip, uint8_t value) {
-  chip.Outgoing.push_back(value);
-  chip.ThrePending = false;
-  chip.Lsr &= ~(LsrThrEmpty | LsrTxEmpty);  // until the line side says it has room
-}
-
 void WriteIer(UartChip& chip, uint8_t value) {
   bool threNewlyOn = (value & 0x02) && !(chip.Ier & 0x02);
   chip.Ier = value & 0x0F;
@@ -27,24 +21,6 @@ void WriteIer(UartChip& chip, uint8_t value) {
 }
 
 }  // namespace
-
-uint8_t ChipInterruptId(const UartChip& chip) {
-  uint8_t id = IirNone;
-  if ((chip.Ier & 0x04) && (chip.Lsr & LsrErrors)) {
-    id = 0x06;
-  } else if ((chip.Ier & 0x01) && (chip.Lsr & LsrDataReady)) {
-    id = 0x04;
-  } else if ((chip.Ier & 0x02) && chip.ThrePending) {
-    id = 0x02;
-  } else if ((chip.Ier & 0x08) && (chip.Msr & MsrDeltas)) {
-    id = 0x00;
-  }
-  return chip.FifoOn ? uint8_t(id | IirFifoBits) : id;
-}
-
-bool ChipIrqLine(const UartChip& chip) {
-  return chip.Present && (chip.Mcr & McrOut2) && !(ChipInterruptId(chip) & IirNone);
-}
 
 uint8_t ChipRead(UartChip& chip, uint8_t reg) {
   if (!chip.Present) return 0xFF;
@@ -59,11 +35,8 @@ uint8_t ChipRead(UartChip& chip, uint8_t reg) {
     }
     case uart_reg::Ier:
       return dlab ? uint8_t(chip.Divisor >> 8) : chip.Ier;
-    case uart_reg::Iir: {
-      uint8_t id = ChipInterruptId(chip);
-      if ((id & 0x0F) == 0x02) chip.ThrePending = false;
-      return id;
-    }
+    case uart_reg::Iir:
+      return ChipReadIir(chip);
     case uart_reg::Lcr:
       return chip.Lcr;
     case uart_reg::Mcr:
@@ -91,7 +64,7 @@ void ChipWrite(UartChip& chip, uint8_t reg, uint8_t value) {
       if (dlab) {
         chip.Divisor = uint16_t((chip.Divisor & 0xFF00) | value);
       } else {
-        Transmit(chip, value);
+        ChipTransmit(chip, value);
       }
       break;
     case uart_reg::Ier:
@@ -122,14 +95,6 @@ void ChipReceive(UartChip& chip, const uint8_t* bytes, size_t count) {
 
 bool ChipWantsInput(const UartChip& chip) {
   return chip.IncomingPos >= chip.Incoming.size();
-}
-
-void ChipSetTxRoom(UartChip& chip, bool room) {
-  chip.TxRoom = room;
-  if (room && !(chip.Lsr & LsrThrEmpty)) {
-    chip.Lsr |= LsrThrEmpty | LsrTxEmpty;
-    chip.ThrePending = true;
-  }
 }
 
 void ChipSetModemInputs(UartChip& chip, uint8_t lines) {

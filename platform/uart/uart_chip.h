@@ -51,16 +51,57 @@ struct UartChip {
 uint8_t ChipRead(UartChip& chip, uint8_t reg);
 void ChipWrite(UartChip& chip, uint8_t reg, uint8_t value);
 
-// The IIR value now, without the side effect of reading it.
-uint8_t ChipInterruptId(const UartChip& chip);
-// The chip drives its IRQ line: an interrupt pending and OUT2 set.
-bool ChipIrqLine(const UartChip& chip);
+// The interrupt causes the chip has now, in IER bit positions (01h received
+// data, 02h transmitter empty, 04h line status, 08h modem status). Inline,
+// as the bus looks at them after every access that may change them.
+inline uint8_t ChipCauses(const UartChip& chip) {
+  return uint8_t(((chip.Lsr & LsrDataReady) ? 0x01 : 0) | (chip.ThrePending ? 0x02 : 0) |
+                 ((chip.Lsr & LsrErrors) ? 0x04 : 0) | ((chip.Msr & MsrDeltas) ? 0x08 : 0));
+}
+
+// The IIR value now, without the side effect of reading it: the enabled
+// cause of highest priority (line status, received data, transmitter empty,
+// modem status).
+inline uint8_t ChipInterruptId(const UartChip& chip) {
+  static constexpr uint8_t IdOfCauses[16] = {0x01, 0x04, 0x02, 0x04, 0x06, 0x06, 0x06, 0x06,
+                                             0x00, 0x04, 0x02, 0x04, 0x06, 0x06, 0x06, 0x06};
+  uint8_t id = IdOfCauses[ChipCauses(chip) & chip.Ier];
+  return chip.FifoOn ? uint8_t(id | IirFifoBits) : id;
+}
+
+// The chip drives its IRQ line: an enabled cause and OUT2 set.
+inline bool ChipIrqLine(const UartChip& chip) {
+  return chip.Present && (chip.Mcr & McrOut2) && (ChipCauses(chip) & chip.Ier) != 0;
+}
+
+// THR written (DLAB off) and IIR read: the two registers a transmitting
+// driver's interrupt routine touches for every byte, so inline for the bus.
+inline void ChipTransmit(UartChip& chip, uint8_t value) {
+  if (!chip.Present) return;
+  chip.Outgoing.push_back(value);
+  chip.ThrePending = false;
+  chip.Lsr &= ~(LsrThrEmpty | LsrTxEmpty);  // until the line side says it has room
+}
+
+inline uint8_t ChipReadIir(UartChip& chip) {
+  if (!chip.Present) return 0xFF;
+  uint8_t id = ChipInterruptId(chip);
+  if ((id & 0x0F) == 0x02) chip.ThrePending = false;  // identifying it ends the THRE interrupt
+  return id;
+}
 
 // The line side: bytes received, room for more transmitted bytes, modem
 // inputs (CTS, DSR, DCD as MSR bits 4, 5, 7) and line errors or a break.
 void ChipReceive(UartChip& chip, const uint8_t* bytes, size_t count);
 bool ChipWantsInput(const UartChip& chip);  // everything received so far went to RBR
-void ChipSetTxRoom(UartChip& chip, bool room);
+// Inline: the line side gives room back after nearly every transmitted byte.
+inline void ChipSetTxRoom(UartChip& chip, bool room) {
+  chip.TxRoom = room;
+  if (room && !(chip.Lsr & LsrThrEmpty)) {
+    chip.Lsr |= LsrThrEmpty | LsrTxEmpty;
+    chip.ThrePending = true;
+  }
+}
 void ChipSetModemInputs(UartChip& chip, uint8_t lines);
 void ChipLineError(UartChip& chip, uint8_t lsrBits);
 

@@ -287,7 +287,7 @@ void LineFlushWait(UartLine& line, UartChip& chip) {
   }
 }
 
-void LineAfterTransmit(UartLine& line, UartChip& chip) {
+void LineTransmitted(UartLine& line, UartChip& chip) {
   const std::vector<uint8_t>& out = chip.Outgoing;
   if (line.Kind == LineKind::Test) {
     LineFlush(line, chip);

@@ -35,8 +35,11 @@ struct UartLine {
 
 // Bytes collected before they are written to the descriptor in one go.
 constexpr size_t LineChunkBytes = 16384;
-// Collected bytes older than this go out at the next transmitted byte.
+// Collected bytes older than this go out at the next look at the line (a
+// wait, or UartServiceNow) or at the next transmitted byte that ends a run
+// of LineAgeCheckBytes: the clock is not read for every byte.
 constexpr int64_t LineFlushAgeMs = 5;
+constexpr size_t LineAgeCheckBytes = 64;
 
 // The coarse monotonic clock the lines keep their times by, in milliseconds.
 int64_t LineClockMs();
@@ -48,8 +51,20 @@ void LineOpenTest(UartLine& line, UartChip& chip);
 // Closes a descriptor opened here and forgets the line.
 void LineClose(UartLine& line);
 
-// After THR was written: collect, write when due, and give room back.
-void LineAfterTransmit(UartLine& line, UartChip& chip);
+// After THR was written: collect, write when due, and give room back. Most
+// bytes are only collected, which is done here inline; the first of a
+// chunk, a full chunk, the look at the clock and a test line take the rest.
+void LineTransmitted(UartLine& line, UartChip& chip);
+inline void LineAfterTransmit(UartLine& line, UartChip& chip) {
+  size_t collected = chip.Outgoing.size();
+  bool collectOnly = collected > 1 && collected < LineChunkBytes &&
+                     collected % LineAgeCheckBytes != 0 && line.Kind != LineKind::Test;
+  if (collectOnly) {
+    ChipSetTxRoom(chip, true);
+  } else {
+    LineTransmitted(line, chip);
+  }
+}
 // After RBR was read: watch the descriptor again once the chip wants more.
 void LineAfterReceive(UartLine& line, UartChip& chip);
 // Whether a driver takes received bytes now; reading stops while none does.

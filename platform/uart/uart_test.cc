@@ -1,5 +1,6 @@
 // The emulated 8250 and 8259: an absent UART, the divisor latch, interrupt
-// identification by priority, and delivery only with IF set and IRQ unmasked.
+// identification by priority, delivery only with IF set and IRQ unmasked,
+// and a request raised again while its IRQ is in service.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +19,14 @@ void ReadIirAndEnd() {
   PortOut(PicCommandPort, PicEndOfInterrupt);
 }
 
+// Sends one byte from the first transmitter-empty interrupt only.
+int Deliveries = 0;
+void SendOnceAndEnd() {
+  ++Deliveries;
+  if (PortIn(Com1 + 2) == 0x02 && Deliveries == 1) PortOut(Com1, 'a');
+  PortOut(PicCommandPort, PicEndOfInterrupt);
+}
+
 class UartTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -25,6 +34,7 @@ class UartTest : public ::testing::Test {
     UartResetMachine();
     UartUseTestLine(1);
     Identified.clear();
+    Deliveries = 0;
   }
   void TearDown() override { UartResetMachine(); }
 };
@@ -81,6 +91,20 @@ TEST_F(UartTest, InterruptsArriveOnlyWithTheFlagSetAndTheIrqUnmaskedAndOut2On) {
   ASSERT_EQ(Identified.size(), 1u);
   EXPECT_EQ(Identified[0], 0x04);
   EXPECT_EQ(PicInService(), 0);
+}
+
+// The byte written in the handler leaves at once, so THR is empty again
+// while IRQ 4 is in service: its line fell at the IIR read and rose at the
+// write, and the 8259 delivers that request after the end of interrupt.
+TEST_F(UartTest, ATransmitterEmptyAgainInServiceInterruptsOnceMoreAfterIt) {
+  SetIntVec(0x0C, SendOnceAndEnd);
+  PortOut(Com1 + 4, 0x08);
+  PortOut(PicMaskPort, PortIn(PicMaskPort) & ~0x10);
+  PortOut(Com1 + 1, 0x02);
+  EXPECT_EQ(Deliveries, 2);
+  EXPECT_EQ(UartTestTakeSent(1), "a");
+  EXPECT_EQ(PortIn(Com1 + 2), 0x01);
+  EXPECT_EQ(PicInService() | PicRequests(), 0);
 }
 
 }  // namespace

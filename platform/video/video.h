@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 constexpr int ScreenColumns = 80;
 constexpr int ScreenRows = 25;
@@ -61,7 +62,8 @@ void ConsoleWindow(int left, int top, int right, int bottom);
 // (not past the window's left edge), CR to the left edge, LF one row down;
 // other bytes become cells. The window scrolls up at its bottom.
 void ConsoleWrite(uint8_t ch);
-void ConsoleWriteText(const std::string& text);
+// The same for each byte of a text, runs of plain cells written in one go.
+void ConsoleWriteText(std::string_view text);
 
 void ConsoleScrollUp();      // window rows up by one, a blank bottom row
 void ConsoleClearWindow();   // blanks with TextAttribute, cursor to the top left

@@ -2,6 +2,8 @@
 // inside the text window, scrolling, clearing and cursor moves.
 #include "platform/video/video.h"
 
+#include <cstring>
+
 namespace {
 
 void PutCell(int column, int row, uint8_t ch, uint8_t attribute) {
@@ -16,6 +18,9 @@ void BlankRow(int row, int fromColumn) {
     PutCell(column, row, ' ', Video.TextAttribute);
   }
 }
+
+// The bytes the teletype acts on instead of showing them.
+bool IsTeletypeControl(uint8_t ch) { return ch == 0x07 || ch == 0x08 || ch == 0x0A || ch == 0x0D; }
 
 void LineFeed() {
   if (Video.CursorRow < Video.WindowBottom) {
@@ -68,18 +73,40 @@ void ConsoleWrite(uint8_t ch) {
   Video.Changed = true;
 }
 
-void ConsoleWriteText(const std::string& text) {
-  for (char ch : text) ConsoleWrite(static_cast<uint8_t>(ch));
+void ConsoleWriteText(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size()) {
+    uint8_t ch = static_cast<uint8_t>(text[i++]);
+    ConsoleWrite(ch);
+    if (IsTeletypeControl(ch)) continue;
+    // The rest of a run of plain bytes: cells to the window's right edge,
+    // where ConsoleWrite takes over again to wrap.
+    int column = Video.CursorColumn;
+    uint8_t attribute = Video.TextAttribute;
+    uint8_t* cell = Video.Memory + (Video.CursorRow * ScreenColumns + column) * 2;
+    while (i < text.size() && column < Video.WindowRight && !IsTeletypeControl(static_cast<uint8_t>(text[i]))) {
+      cell[0] = static_cast<uint8_t>(text[i++]);
+      cell[1] = attribute;
+      cell += 2;
+      ++column;
+    }
+    Video.CursorColumn = column;
+  }
 }
 
+// Each row's part inside the window moves up in one copy, a window as wide
+// as the screen in a single one: a scroll comes with every line a long
+// listing prints.
 void ConsoleScrollUp() {
-  for (int row = Video.WindowTop; row < Video.WindowBottom; ++row) {
-    for (int column = Video.WindowLeft; column <= Video.WindowRight; ++column) {
-      int to = (row * ScreenColumns + column) * 2;
-      int from = to + ScreenColumns * 2;
-      Video.Memory[to] = Video.Memory[from];
-      Video.Memory[to + 1] = Video.Memory[from + 1];
-    }
+  size_t width = size_t(Video.WindowRight - Video.WindowLeft + 1) * 2;
+  int rows = Video.WindowBottom - Video.WindowTop;
+  if (width == ScreenColumns * 2) {
+    width *= size_t(rows);
+    rows = 1;
+  }
+  for (int row = Video.WindowTop; row < Video.WindowTop + rows; ++row) {
+    int to = (row * ScreenColumns + Video.WindowLeft) * 2;
+    memmove(Video.Memory + to, Video.Memory + to + ScreenColumns * 2, width);
   }
   BlankRow(Video.WindowBottom, Video.WindowLeft);
 }

@@ -4,6 +4,7 @@
 // reads and writes, interrupt vectors and interrupt flag.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Result code of the last OpenPort: 0 no error, 1 port, 2 speed, 3 data
@@ -21,6 +22,12 @@ void ClosePort(uint8_t port, bool drop);
 
 // True when the byte was queued or sent; false after the 1000 ms time-out.
 bool SendByte(uint8_t port, uint8_t byte);
+
+// Sends a run of bytes in order as SendByte sends each one, every byte with
+// its own time-out, but starts the transmitter once for what the ring takes
+// instead of once per byte. Returns how many were queued or sent; a byte
+// that met a full ring for the whole time-out is lost and the next tried.
+size_t SendBytes(uint8_t port, const uint8_t* bytes, size_t count);
 
 // ReceiveByte, CarrierPresent and TxCount look without waiting; the line
 // gets its turn first (UartServiceNow), so a door busy with work still sees

@@ -1,5 +1,7 @@
 // The main program's side of the rings: sending and receiving bytes, the
 // counts, the transmitter start after a hold, and the input flow control.
+#include <cstring>
+
 #include "platform/uart/uart.h"
 #include "terminal/serial/serial.h"
 #include "terminal/serial/serial_state.h"
@@ -27,6 +29,41 @@ void SendFlowByte(PortState& port, uint8_t byte) {
     port.PendingFlowByte = byte;
   }
   EnableInterrupts();
+}
+
+// Waits in 1 ms steps while the transmit ring is full: true when there is
+// room, false after the time-out (line status 80h). Progress does not
+// restart the count.
+bool WaitForRoom(PortState& port) {
+  for (int waits = 0; RingNext(port.TxHead, port.TxSize) == port.TxTail; ++waits) {
+    if (waits == SerialTimeoutSteps) {
+      port.LineStatus = LineStatusTimeOut;
+      return false;
+    }
+    UartWaitStep();
+  }
+  return true;
+}
+
+// With interrupts disabled: the byte at tail straight to the UART when the
+// transmitter is idle; the transmitter-empty interrupts send the rest.
+void SendNextQueued(PortState& port) {
+  if (port.TxHead == port.TxTail || !port.TransmitterIdle) return;
+  PortOut(port.Base, port.TxBuffer[port.TxTail]);
+  port.TxTail = RingNext(port.TxTail, port.TxSize);
+  port.TransmitterIdle = false;
+}
+
+// Copies as much of a run as the ring has room for to its head, in at most
+// two pieces round the wrap; with interrupts disabled. Returns the count.
+size_t QueueRun(PortState& port, const uint8_t* bytes, size_t count) {
+  size_t room = size_t(port.TxSize - 1 - RingCount(port.TxHead, port.TxTail, port.TxSize));
+  size_t total = count < room ? count : room;
+  size_t first = total < size_t(port.TxSize - port.TxHead) ? total : size_t(port.TxSize - port.TxHead);
+  memcpy(port.TxBuffer + port.TxHead, bytes, first);
+  memcpy(port.TxBuffer, bytes + first, total - first);
+  port.TxHead = uint16_t((port.TxHead + total) % port.TxSize);
+  return total;
 }
 
 void SetModemControlBit(PortState& port, uint8_t bit, bool on) {
@@ -59,11 +96,7 @@ void ApplyModemHolds(PortState& port) {
 void StartTransmit(PortState& port) {
   port.TransmitEnabled = true;
   DisableInterrupts();
-  if (port.TxHead != port.TxTail && port.TransmitterIdle) {
-    PortOut(port.Base, port.TxBuffer[port.TxTail]);
-    port.TxTail = RingNext(port.TxTail, port.TxSize);
-    port.TransmitterIdle = false;
-  }
+  SendNextQueued(port);
   EnableInterrupts();
 }
 
@@ -87,24 +120,37 @@ bool SendByte(uint8_t portNumber, uint8_t byte) {
   PortState* found = OpenPortState(portNumber);
   if (found == nullptr) return false;
   PortState& port = *found;
-  uint16_t next = RingNext(port.TxHead, port.TxSize);
-  for (int waits = 0; next == port.TxTail; ++waits) {
-    if (waits == SerialTimeoutSteps) {
-      port.LineStatus = LineStatusTimeOut;
-      return false;
-    }
-    UartWaitStep();
-  }
+  if (!WaitForRoom(port)) return false;
   DisableInterrupts();
   if (port.TransmitEnabled && port.TransmitterIdle) {
     PortOut(port.Base, byte);
     port.TransmitterIdle = false;
   } else {
     port.TxBuffer[port.TxHead] = byte;
-    port.TxHead = next;
+    port.TxHead = RingNext(port.TxHead, port.TxSize);
   }
   EnableInterrupts();
   return true;
+}
+
+size_t SendBytes(uint8_t portNumber, const uint8_t* bytes, size_t count) {
+  PortState* found = OpenPortState(portNumber);
+  if (found == nullptr) return 0;
+  PortState& port = *found;
+  size_t sent = 0;
+  for (size_t next = 0; next < count;) {
+    if (!WaitForRoom(port)) {
+      ++next;  // this byte is lost; the next one gets its own time-out
+      continue;
+    }
+    DisableInterrupts();
+    size_t queued = QueueRun(port, bytes + next, count - next);
+    if (port.TransmitEnabled) SendNextQueued(port);
+    EnableInterrupts();  // the transmitter-empty interrupts hand on the rest
+    next += queued;
+    sent += queued;
+  }
+  return sent;
 }
 
 bool ReceiveByte(uint8_t portNumber, uint8_t& byte) {

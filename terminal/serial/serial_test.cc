@@ -1,6 +1,6 @@
 // The serial driver at the register level, over the UART stand-in's
 // scripted line: error codes, shared IRQ 4, RTS/XON-XOFF input flow, CTS
-// holding the transmitter, XON/XOFF as data, DTR after closing.
+// holding the transmitter, runs of bytes, XON/XOFF as data, DTR after closing.
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -177,6 +177,25 @@ TEST_F(SerialDriverTest, CtsLowQueuesBytesAndRaisingItSendsThemInOrder) {
   UartTestSetModemInputs(1, Cts | Dsr | Dcd);
   EXPECT_EQ(UartTestTakeSent(1), queued);
   EXPECT_EQ(TxCount(1), 0);
+  SetCtsFlow(1, false);
+}
+
+TEST_F(SerialDriverTest, ARunGoesOutInOrderRoundTheRingAndAByteThatFindsNoRoomIsLost) {
+  auto send = [](const std::string& run) {
+    return SendBytes(1, reinterpret_cast<const uint8_t*>(run.data()), run.size());
+  };
+  SetCtsFlow(1, true);
+  ASSERT_TRUE(Open(1));
+  std::string longRun = Pattern(5000);
+  EXPECT_EQ(send(longRun), 5000u);
+  EXPECT_EQ(UartTestTakeSent(1), longRun);
+
+  UartTestSetModemInputs(1, Dsr | Dcd);  // CTS low holds the transmitter
+  std::string held = Pattern(2048);
+  EXPECT_EQ(send(held), 2047u);  // the last byte met a full ring for the whole time-out
+  EXPECT_EQ(Serial.Ports[1].LineStatus, LineStatusTimeOut);
+  UartTestSetModemInputs(1, Cts | Dsr | Dcd);
+  EXPECT_EQ(UartTestTakeSent(1), held.substr(0, 2047));
   SetCtsFlow(1, false);
 }
 
