@@ -9,10 +9,12 @@
 //
 // The build is timed alone; its system calls are counted in a second build
 // of the same host made afresh, because counting them slows every call down
-// and `cat` is not slowed so. `cat` reads the files the build read, warm in
-// the page cache as they are for the build, into /dev/null: the boards the
-// build scanned and, of the one where the packet filled up, MESSAGE.CTL and
-// the text files up to the last message packed.
+// and `cat` is not slowed so. `cat` reads the files the build read, into
+// /dev/null: the boards the build scanned and, of the one where the packet
+// filled up, MESSAGE.CTL and the text files up to the last message packed.
+// Both read a host just written, so the files are in the page cache and
+// each first read of a file sets its access time, for the one as for the
+// other.
 #include <stdlib.h>
 
 #include <algorithm>
@@ -163,6 +165,7 @@ int main(int argc, char** argv) {
   StopCounting(calls);
   CloseDownloadFiles();
 
+  WriteHost(root, boards, perBoard);
   double catSeconds = TimeCommand(CatCommand(boards, perBoard, packed), root);
   double zipSeconds = TimeCommand("zip -9 -q ../BENCH.QWK *", root + "/WORK");
   printf("packet built:          %s\n", built ? "yes" : "NO");
