@@ -30,8 +30,9 @@ int FindExistingFile(const std::string& dosPath, DosHostPath& path) {
 void ForgetHandle(DosFile& file) {
   file.Handle = -1;
   file.Writable = false;
-  file.ReadBuffer.clear();
+  // The read-ahead buffer is kept for the next file opened on the record.
   file.ReadPos = 0;
+  file.ReadEnd = 0;
   file.HostEnd = false;
 }
 

@@ -127,6 +127,29 @@ TEST_F(DosFilesTest, ReadsTextLinesAsDosDoes) {
   DosClose(file);
 }
 
+// The layer reads ahead 16 KB at a time: lines and their CR LF that run
+// across a border come out as they do anywhere else.
+TEST_F(DosFilesTest, ReadsTextLinesAcrossItsReads) {
+  const size_t border = 16384;
+  std::string text = std::string(border - 1, 'a') + "\r\n";     // CR last before the border
+  text += std::string(100, 'b') + "\r\r\n";                       // a lone CR, then an empty line
+  text += std::string(2 * border - text.size() - 60, 'c') + "\n";
+  text += std::string(100, 'd') + "\r\n" + "end";                 // a short line across the second
+  WriteHost("c/long.txt", text);
+  DosFile file;
+  ASSERT_EQ(DosOpenText(file, "C:\\LONG.TXT"), DosOk);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!DosTextEof(file)) {
+    ASSERT_EQ(DosReadLine(file, line), DosOk);
+    lines.push_back(line);
+  }
+  DosClose(file);
+  std::vector<std::string> expected = {std::string(255, 'a'), std::string(100, 'b'), "",
+                                       std::string(255, 'c'), std::string(100, 'd'), "end"};
+  EXPECT_EQ(lines, expected);
+}
+
 TEST_F(DosFilesTest, WritesAndAppendsText) {
   DosFile file;
   ASSERT_EQ(DosCreateText(file, "C:\\Norda1.Log"), DosOk);
