@@ -113,6 +113,10 @@ int DosReadRecord(DosFile& file, uint8_t* record);
 int DosReadRecords(DosFile& file, uint8_t* records, uint32_t count, uint32_t& got);
 int DosWriteRecord(DosFile& file, const uint8_t* record);
 int DosWriteRecords(DosFile& file, const uint8_t* records, uint32_t count);
+// The same from or at record first, the file's position left where it was:
+// one host call where a seek and a transfer would be two.
+int DosReadRecordsAt(DosFile& file, uint32_t first, uint8_t* records, uint32_t count, uint32_t& got);
+int DosWriteRecordsAt(DosFile& file, uint32_t first, const uint8_t* records, uint32_t count);
 // Whole records in the file; a last partial record is not counted.
 int DosRecordCount(DosFile& file, uint32_t& count);
 int DosRecordPosition(DosFile& file, uint32_t& recordNo);
