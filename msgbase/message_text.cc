@@ -120,7 +120,10 @@ void StartTextScan(TextReader& reader, const std::string& boardFolder, TextMode 
 }
 
 bool OpenText(TextReader& reader, uint16_t m) {
-  reader.TriedPath = TextFileName(reader.BoardFolder, reader.Mode, m);
+  // The name of the .MES file already open stands: ten messages share it.
+  bool sameFile = reader.Mode == TextMode::Packed && reader.FileOpen &&
+                  reader.OpenFileNumber == TextFileNumber(m);
+  if (!sameFile) reader.TriedPath = TextFileName(reader.BoardFolder, reader.Mode, m);
   if (reader.Mode == TextMode::Packed) {
     reader.Marker = MessageMarker(m);
     return OpenPackedText(reader, m);

@@ -66,14 +66,21 @@ void AppendExpanded(std::string_view text, size_t limit, std::string& out) {
   out.resize(std::min(out.size(), start + limit));
 }
 
+// The first characters of ";rep", of a tear line and of the kludge
+// openings: a line that starts with none of them is taken as it stands.
+bool MayBeSpecial(std::string_view line) {
+  return !line.empty() && std::string_view("; -.#").find(line[0]) != std::string_view::npos;
+}
+
 }  // namespace
 
 bool ConvertLine(LineRules& rules, std::string_view line, std::string& out) {
-  if (Opens(line, ";rep")) return false;
-  if (IsTearLine(line)) rules.TearLineSeen = true;
+  bool special = MayBeSpecial(line);
+  if (special && Opens(line, ";rep")) return false;
+  if (special && IsTearLine(line)) rules.TearLineSeen = true;
   if (rules.TearLineSeen && line.size() <= 1) return false;
   std::string rewritten;
-  bool kludge = RewriteKludge(line, rewritten);
+  bool kludge = special && RewriteKludge(line, rewritten);
   if (kludge && !rules.TearLineSeen) {
     out += "---";
     out += QwkLineEnd;

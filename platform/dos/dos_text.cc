@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -46,6 +47,12 @@ bool PeekChar(DosFile& file, char& c, int& error) {
   file.ReadEnd = 0;
   file.HostEnd = true;
   return false;
+}
+
+// A byte of text is read ahead and waits, no Ctrl-Z: the cheap answer to
+// most looks, before any read of the host file is thought of.
+bool HasUnreadText(const DosFile& file) {
+  return file.ReadPos < file.ReadEnd && file.ReadBuffer[file.ReadPos] != TextEnd;
 }
 
 bool IsReadable(const DosFile& file) { return DosIsOpen(file) && file.IsText && !file.Writable; }
@@ -108,17 +115,33 @@ int DosRewindText(DosFile& file) {
 
 namespace {
 
+bool IsLineStop(char c) { return c == '\r' || c == '\n' || c == TextEnd; }
+
+// The top bit of every byte of word that is below 20h, as every line stop
+// is (a byte above one may be marked too; each mark is looked at).
+uint64_t ControlBytes(uint64_t word) {
+  constexpr uint64_t Ones = 0x0101010101010101ULL;
+  return (word - 0x20 * Ones) & ~word & 0x80 * Ones;
+}
+static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
+
 // The position of the first line end or Ctrl-Z at or after from, or ReadEnd
-// when there is none.
+// when there is none: one pass, eight bytes at a time.
 size_t LineStop(const DosFile& file, size_t from) {
-  const char* start = file.ReadBuffer.data() + from;
-  const char* stop = file.ReadBuffer.data() + file.ReadEnd;
-  // Each search narrows the next one: a line end is found in a few wide steps.
-  for (char end : {'\r', '\n', TextEnd}) {
-    const void* found = memchr(start, end, static_cast<size_t>(stop - start));
-    if (found != nullptr) stop = static_cast<const char*>(found);
+  const char* bytes = file.ReadBuffer.data();
+  size_t at = from;
+  for (; file.ReadEnd - at >= 8; at += 8) {
+    uint64_t word;
+    memcpy(&word, bytes + at, sizeof word);
+    for (uint64_t marks = ControlBytes(word); marks != 0; marks &= marks - 1) {
+      size_t marked = at + static_cast<size_t>(std::countr_zero(marks)) / 8;
+      if (IsLineStop(bytes[marked])) return marked;
+    }
   }
-  return static_cast<size_t>(stop - file.ReadBuffer.data());
+  for (; at < file.ReadEnd; ++at) {
+    if (IsLineStop(bytes[at])) return at;
+  }
+  return file.ReadEnd;
 }
 
 // The next line when it stands whole in the bytes read ahead, its end
@@ -167,6 +190,7 @@ int DosReadLineView(DosFile& file, std::string_view& line) {
   if (int error = DosBeginOperation()) return DosSetResult(error);
   if (!DosIsOpen(file)) return DosSetResult(DosFileNotOpen);
   if (!IsReadable(file)) return DosSetResult(DosFileNotOpenForInput);
+  if (HasUnreadText(file) && TakeBufferedLine(file, line)) return DosSetResult(DosOk);
   char c;
   int error;
   if (!PeekChar(file, c, error)) return DosSetResult(error != DosOk ? error : DosDiskReadError);
@@ -185,6 +209,7 @@ int DosReadLine(DosFile& file, std::string& line) {
 
 bool DosTextEof(DosFile& file) {
   if (!IsReadable(file)) return true;
+  if (HasUnreadText(file)) return false;
   char c;
   int error;
   return !PeekChar(file, c, error);
