@@ -190,10 +190,11 @@ int DosReadLineView(DosFile& file, std::string_view& line) {
   if (int error = DosBeginOperation()) return DosSetResult(error);
   if (!DosIsOpen(file)) return DosSetResult(DosFileNotOpen);
   if (!IsReadable(file)) return DosSetResult(DosFileNotOpenForInput);
-  if (HasUnreadText(file) && TakeBufferedLine(file, line)) return DosSetResult(DosOk);
   char c;
-  int error;
-  if (!PeekChar(file, c, error)) return DosSetResult(error != DosOk ? error : DosDiskReadError);
+  int error = DosOk;
+  if (!HasUnreadText(file) && !PeekChar(file, c, error)) {
+    return DosSetResult(error != DosOk ? error : DosDiskReadError);
+  }
   if (TakeBufferedLine(file, line)) return DosSetResult(DosOk);
   error = GatherLine(file, file.LineCarry);
   line = file.LineCarry;
