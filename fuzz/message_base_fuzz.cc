@@ -15,7 +15,7 @@ void ScanBoard(TextMode mode) {
   TextReader reader;
   StartTextScan(reader, Conferences[0].BoardFolder, mode);
   MessageHeader header;
-  std::string line;
+  std::string_view line;
   while (ReadHeader(headers, header)) {
     if (OpenText(reader, RecordMessageNumber(headers))) {
       while (ReadTextLine(reader, line)) {

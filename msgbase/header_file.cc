@@ -20,10 +20,8 @@ void DropReadAhead(HeaderFile& headers) {
 void ReadAhead(HeaderFile& headers) {
   uint32_t wanted = std::min(RecordsAhead, headers.RecordCount - headers.Position);
   headers.Ahead.resize(static_cast<size_t>(RecordsAhead) * MessageHeaderSize);
-  DosSeekRecord(headers.File, headers.Position);
-  CheckIo();
   uint32_t got = 0;
-  DosReadRecords(headers.File, headers.Ahead.data(), wanted, got);
+  DosReadRecordsAt(headers.File, headers.Position, headers.Ahead.data(), wanted, got);
   CheckIo();
   if (got == 0) {
     // The file shrank since it was opened: its end is here.
@@ -65,9 +63,7 @@ bool ReadHeader(HeaderFile& headers, MessageHeader& header) {
 void RewriteHeader(HeaderFile& headers, const MessageHeader& header) {
   uint8_t record[MessageHeaderSize];
   EncodeMessageHeader(header, record);
-  DosSeekRecord(headers.File, headers.Position - 1);
-  CheckIo();
-  DosWriteRecord(headers.File, record);
+  DosWriteRecordsAt(headers.File, headers.Position - 1, record, 1);
   CheckIo();
 }
 

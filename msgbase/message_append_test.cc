@@ -53,8 +53,8 @@ class BoardTest : public DosDrivesTest {
     StartTextScan(reader, "C:\\B", CurrentTextMode());
     std::vector<std::string> lines;
     if (OpenText(reader, m)) {
-      std::string line;
-      while (ReadTextLine(reader, line)) lines.push_back(line);
+      std::string_view line;
+      while (ReadTextLine(reader, line)) lines.emplace_back(line);
     }
     EndTextScan(reader);
     return lines;

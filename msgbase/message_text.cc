@@ -25,15 +25,23 @@ std::string TextFileName(const std::string& boardFolder, TextMode mode, uint16_t
 
 namespace {
 
-bool IsMarkerLine(const std::string& line) { return !line.empty() && line[0] == MarkerLead; }
+bool IsMarkerLine(std::string_view line) { return !line.empty() && line[0] == MarkerLead; }
 
-// Reads the next line of the open file into line; false at its end. A read
-// that fails before the end is fatal, as for every host file: taken as the
-// end, it would cut the message short in a packet that moves the pointers.
-bool NextFileLine(TextReader& reader, std::string& line) {
+// Reads the next line of the open file; false at its end. A read that fails
+// before the end is fatal, as for every host file: taken as the end, it
+// would cut the message short in a packet that moves the pointers.
+bool NextFileLine(TextReader& reader, std::string_view& line) {
   if (DosTextEof(reader.File)) return false;
-  DosReadLine(reader.File, line);
+  DosReadLineView(reader.File, line);
   CheckIo();
+  return true;
+}
+
+// Stands on the next line of the open file; false at its end.
+bool NextCurrentLine(TextReader& reader) {
+  std::string_view line;
+  if (!NextFileLine(reader, line)) return false;
+  reader.CurrentLine.assign(line);
   return true;
 }
 
@@ -53,7 +61,7 @@ bool OpenPackedFile(TextReader& reader, uint16_t fileNumber, const std::string& 
   if (!OpenTextFile(reader, path)) return false;
   reader.FileOpen = true;
   reader.OpenFileNumber = fileNumber;
-  reader.AtEnd = !NextFileLine(reader, reader.CurrentLine);
+  reader.AtEnd = !NextCurrentLine(reader);
   return true;
 }
 
@@ -77,12 +85,11 @@ bool FindMarker(TextReader& reader) {
   // Slots compare as character codes, 0 to 255.
   auto wanted = static_cast<unsigned char>(reader.Marker[4]);
   while (reader.CurrentLine != reader.Marker) {
-    std::string next;
-    if (!NextFileLine(reader, next)) {
+    if (!NextCurrentLine(reader)) {
       reader.AtEnd = true;
       return false;
     }
-    reader.CurrentLine = next;
+    const std::string& next = reader.CurrentLine;
     if (IsMarkerLine(next) && next.size() >= 5 && static_cast<unsigned char>(next[4]) > wanted) return false;
   }
   return true;
@@ -113,7 +120,10 @@ void StartTextScan(TextReader& reader, const std::string& boardFolder, TextMode 
 }
 
 bool OpenText(TextReader& reader, uint16_t m) {
-  reader.TriedPath = TextFileName(reader.BoardFolder, reader.Mode, m);
+  // The name of the .MES file already open stands: ten messages share it.
+  bool sameFile = reader.Mode == TextMode::Packed && reader.FileOpen &&
+                  reader.OpenFileNumber == TextFileNumber(m);
+  if (!sameFile) reader.TriedPath = TextFileName(reader.BoardFolder, reader.Mode, m);
   if (reader.Mode == TextMode::Packed) {
     reader.Marker = MessageMarker(m);
     return OpenPackedText(reader, m);
@@ -125,14 +135,14 @@ bool OpenText(TextReader& reader, uint16_t m) {
   return true;
 }
 
-bool ReadTextLine(TextReader& reader, std::string& line) {
+bool ReadTextLine(TextReader& reader, std::string_view& line) {
   if (reader.AtEnd || !DosIsOpen(reader.File)) return false;
   if (!NextFileLine(reader, line)) {
     reader.AtEnd = true;
     return false;
   }
   if (IsMarkerLine(line)) {
-    reader.CurrentLine = line;
+    reader.CurrentLine.assign(line);
     return false;
   }
   return true;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/dos/dos.h"
 
@@ -49,9 +50,10 @@ void StartTextScan(TextReader& reader, const std::string& boardFolder, TextMode 
 // opened or read is fatal.
 bool OpenText(TextReader& reader, uint16_t m);
 
-// The next line of the text (255 characters at most); false at the end of
-// the file or at the next marker line, which stays the current line.
-bool ReadTextLine(TextReader& reader, std::string& line);
+// The next line of the text (255 characters at most), as a view that holds
+// until the next read; false at the end of the file or at the next marker
+// line, which stays the current line.
+bool ReadTextLine(TextReader& reader, std::string_view& line);
 
 // After each message: closes a .MSG file; a .MES file stays open.
 void CloseText(TextReader& reader);

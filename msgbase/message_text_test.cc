@@ -46,8 +46,8 @@ class TextReaderTest : public DosDrivesTest {
   std::vector<std::string> Text(uint16_t m) {
     if (!OpenText(Reader, m)) return {"<missing>"};
     std::vector<std::string> lines;
-    std::string line;
-    while (ReadTextLine(Reader, line)) lines.push_back(line);
+    std::string_view line;
+    while (ReadTextLine(Reader, line)) lines.emplace_back(line);
     CloseText(Reader);
     return lines;
   }

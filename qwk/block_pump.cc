@@ -10,7 +10,7 @@ void StartBlocks(BlockPump& pump, std::function<void(const uint8_t* block)> emit
   pump.Emit = std::move(emit);
 }
 
-void PumpBytes(BlockPump& pump, const std::string& bytes) {
+void PumpBytes(BlockPump& pump, std::string_view bytes) {
   for (size_t at = 0; at < bytes.size();) {
     if (pump.Used == QwkBlockSize) {
       pump.Emit(pump.Block.data());

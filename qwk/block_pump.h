@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <string>
+#include <string_view>
 
 #include "qwk/qwk_header.h"
 
@@ -19,6 +19,6 @@ struct BlockPump {
 
 // Starts a message's text with emit as the receiver of its blocks.
 void StartBlocks(BlockPump& pump, std::function<void(const uint8_t* block)> emit);
-void PumpBytes(BlockPump& pump, const std::string& bytes);
+void PumpBytes(BlockPump& pump, std::string_view bytes);
 // Pads and hands on the last block; returns the message's text blocks.
 uint32_t FinishBlocks(BlockPump& pump);

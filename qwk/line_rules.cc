@@ -3,44 +3,55 @@
 
 #include <algorithm>
 
-#include "common/text.h"
-
 namespace {
 
 constexpr char KludgeMark = static_cast<char>(0xFE);
 constexpr size_t TabWidth = 8;
 constexpr size_t OriginLimit = 79;
 
-bool StartsWith(const std::string& line, const char* prefix) {
-  return line.rfind(prefix, 0) == 0;
+// The line starts with opening; the first characters are compared first,
+// since nearly every line differs from every opening there.
+bool Opens(std::string_view line, std::string_view opening) {
+  return !line.empty() && line[0] == opening[0] && line.starts_with(opening);
 }
 
-bool IsTearLine(const std::string& line) { return line == "---" || StartsWith(line, "--- "); }
+bool IsTearLine(std::string_view line) { return Opens(line, "---") && (line.size() == 3 || line[3] == ' '); }
 
 // The rest of the line from a 0-based index on ("" when shorter).
-std::string From(const std::string& line, size_t index) {
-  return index < line.size() ? line.substr(index) : std::string();
+std::string_view From(std::string_view line, size_t index) {
+  return index < line.size() ? line.substr(index) : std::string_view();
 }
 
+// A kludge line: its opening, the word it is rewritten with, where its
+// text starts and how long the rewritten line may be.
+struct KludgeRule {
+  std::string_view Opening;
+  const char* Word;
+  size_t From;
+  size_t Limit;
+};
+const KludgeRule KludgeRules[] = {
+    {"  Route:", "Path ", 9, std::string::npos},
+    {".ORIGIN:", "Node ", 9, OriginLimit},
+    {"##", "", 2, std::string::npos},
+};
+
 // The rewritten kludge line, or false when the line is not one.
-bool RewriteKludge(const std::string& line, std::string& rewritten) {
-  std::string lead = std::string(" ") + KludgeMark + " ";
-  if (StartsWith(line, "  Route:")) {
-    rewritten = lead + "Path " + From(line, 9);
-  } else if (StartsWith(line, ".ORIGIN:")) {
-    rewritten = CutText(lead + "Node " + From(line, 9), OriginLimit);
-  } else if (StartsWith(line, "##")) {
-    rewritten = lead + From(line, 2);
-  } else {
-    return false;
+bool RewriteKludge(std::string_view line, std::string& rewritten) {
+  for (const KludgeRule& rule : KludgeRules) {
+    if (!Opens(line, rule.Opening)) continue;
+    rewritten = {' ', KludgeMark, ' '};
+    rewritten.append(rule.Word).append(From(line, rule.From));
+    if (rewritten.size() > rule.Limit) rewritten.resize(rule.Limit);
+    return true;
   }
-  return true;
+  return false;
 }
 
 // Appends text with every tab as eight blanks, at most limit characters.
-void AppendExpanded(const std::string& text, size_t limit, std::string& out) {
-  if (text.find('\t') == std::string::npos) {
-    out.append(text, 0, limit);
+void AppendExpanded(std::string_view text, size_t limit, std::string& out) {
+  if (text.find('\t') == std::string_view::npos) {
+    out.append(text.substr(0, limit));
     return;
   }
   size_t start = out.size();
@@ -55,20 +66,27 @@ void AppendExpanded(const std::string& text, size_t limit, std::string& out) {
   out.resize(std::min(out.size(), start + limit));
 }
 
+// The first characters of ";rep", of a tear line and of the kludge
+// openings: a line that starts with none of them is taken as it stands.
+bool MayBeSpecial(std::string_view line) {
+  return !line.empty() && std::string_view("; -.#").find(line[0]) != std::string_view::npos;
+}
+
 }  // namespace
 
-bool ConvertLine(LineRules& rules, const std::string& line, std::string& out) {
-  if (StartsWith(line, ";rep")) return false;
-  if (IsTearLine(line)) rules.TearLineSeen = true;
+bool ConvertLine(LineRules& rules, std::string_view line, std::string& out) {
+  bool special = MayBeSpecial(line);
+  if (special && Opens(line, ";rep")) return false;
+  if (special && IsTearLine(line)) rules.TearLineSeen = true;
   if (rules.TearLineSeen && line.size() <= 1) return false;
   std::string rewritten;
-  bool kludge = RewriteKludge(line, rewritten);
+  bool kludge = special && RewriteKludge(line, rewritten);
   if (kludge && !rules.TearLineSeen) {
     out += "---";
     out += QwkLineEnd;
     rules.TearLineSeen = true;
   }
-  AppendExpanded(kludge ? rewritten : line, QwkLineLimit, out);
+  AppendExpanded(kludge ? std::string_view(rewritten) : line, QwkLineLimit, out);
   out += QwkLineEnd;
   return true;
 }

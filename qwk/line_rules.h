@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 constexpr char QwkLineEnd = static_cast<char>(0xE3);
 // A converted line holds its E3h within the door's 255-character texts.
@@ -17,4 +18,4 @@ struct LineRules {
 
 // Appends the converted bytes of line (E3h included) to out; false when the
 // line is dropped.
-bool ConvertLine(LineRules& rules, const std::string& line, std::string& out);
+bool ConvertLine(LineRules& rules, std::string_view line, std::string& out);

@@ -132,8 +132,8 @@ void WriteMessage(int conference, const MessageHeader& host, bool personal, uint
   StartBlocks(pump, AppendMessagesBlock);
   LineRules rules;
   if (OpenText(reader, host.Number)) {
-    std::string line;
-    std::string bytes;
+    std::string_view line;
+    std::string& bytes = OpenPacket.LineBytes;
     while (ReadTextLine(reader, line)) {
       bytes.clear();
       if (ConvertLine(rules, line, bytes)) PumpBytes(pump, bytes);
@@ -146,7 +146,7 @@ void WriteMessage(int conference, const MessageHeader& host, bool personal, uint
 
   qwk.QwkBlocks = IntToText(textBlocks + 1);
   if (rules.TearLineSeen) qwk.QwkNetTag = '*';
-  EncodeQwkHeader(qwk, block);
+  EncodeQwkSize(qwk, block);
   ReplaceRecord(OpenPacket.MessagesOut, position, block);
 }
 

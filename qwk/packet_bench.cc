@@ -1,12 +1,23 @@
 // Packet build figures: generates a host of 20 packed-text boards with
-// 1,000 messages each, builds one packet of all 20,000 messages in process,
+// 1,000 messages each, builds one packet of all 20,000 messages in process
+// (of the first 65,535 on a bigger host: a packet holds no more),
 // and prints messages per second, megabytes of MESSAGES.DAT per second,
 // system calls per message, path lookups per file opened and peak resident
 // memory, beside the time `cat` takes to read the boards' files and the time
 // `zip -9` takes to compress the packet, on the same files in the same run.
 // Prints figures only; it checks nothing.
+//
+// The build is timed alone; its system calls are counted in a second build
+// of the same host made afresh, because counting them slows every call down
+// and `cat` is not slowed so. `cat` reads the files the build read, into
+// /dev/null: the boards the build scanned and, of the one where the packet
+// filled up, MESSAGE.CTL and the text files up to the last message packed.
+// Both read a host just written, so the files are in the page cache and
+// each first read of a file sets its access time, for the one as for the
+// other.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,6 +53,13 @@ std::string HeaderRecord(int number, int k) {
   return record;
 }
 
+// A board's text file name: "00012.MES".
+std::string TextFile(int number) {
+  char name[16];
+  snprintf(name, sizeof name, "%05d.MES", number);
+  return name;
+}
+
 void WriteBoard(const fs::path& folder, int messages, int seed) {
   fs::create_directories(folder / "GTMSGS");
   std::ofstream ctl(folder / "MESSAGE.CTL", std::ios::binary);
@@ -51,10 +69,8 @@ void WriteBoard(const fs::path& folder, int messages, int seed) {
     int k = m + seed;
     ctl << HeaderRecord(m, k);
     if ((m - 1) % 10 == 0) {
-      char name[16];
-      snprintf(name, sizeof name, "%05d.MES", (m + 9) / 10);
       mes.close();
-      mes.open(folder / "GTMSGS" / name, std::ios::binary);
+      mes.open(folder / "GTMSGS" / TextFile((m + 9) / 10), std::ios::binary);
     }
     mes << "\x18SOM" << (m - 1) % 10 << "\r\n";
     for (int line = 0; line < 8 + k % 9; ++line) {
@@ -64,17 +80,15 @@ void WriteBoard(const fs::path& folder, int messages, int seed) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args = BenchArguments(argc, argv, Usage);
-  int boards = static_cast<int>(CountArgument(args, 0, 20, 1, Usage));
-  int perBoard = static_cast<int>(CountArgument(args, 1, 1000, 1, Usage));
-  std::string root = MakeBenchFolder("packet_bench");
-  if (root.empty()) return 1;
+// A fresh host under root: the boards (every message new) and an empty WORK.
+void WriteHost(const std::string& root, int boards, int perBoard) {
   for (int b = 0; b < boards; ++b) WriteBoard(root + "/MSG/B" + std::to_string(b), perBoard, b * 7);
+  fs::remove_all(root + "/WORK");
   fs::create_directories(root + "/WORK");
+}
 
+// The door's records for a local build by JOHN DOE of every board.
+void SetUpSession(const std::string& root, int boards, int perBoard) {
   setenv("NORDA_DRIVE_C", root.c_str(), 1);
   DosResetMachine();
   KeyboardUseTestInput();
@@ -102,24 +116,58 @@ int main(int argc, char** argv) {
     entry.JoinState = Joined;
     entry.HighMessage = static_cast<uint16_t>(perBoard);
   }
+}
+
+// The `cat` of the board files a build of `packed` messages read.
+std::string CatCommand(int boards, int perBoard, uint32_t packed) {
+  std::string command = "cat";
+  int whole = std::min<int>(boards, static_cast<int>(packed) / perBoard);
+  for (int b = 0; b < whole; ++b) {
+    std::string board = " MSG/B" + std::to_string(b);
+    command += board + "/MESSAGE.CTL" + board + "/GTMSGS/*";
+  }
+  int rest = static_cast<int>(packed) - whole * perBoard;
+  if (whole < boards && rest > 0) {
+    std::string board = " MSG/B" + std::to_string(whole);
+    command += board + "/MESSAGE.CTL";
+    for (int file = 1; file <= (rest + 9) / 10; ++file) command += board + "/GTMSGS/" + TextFile(file);
+  }
+  return command + " > /dev/null";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args = BenchArguments(argc, argv, Usage);
+  int boards = static_cast<int>(CountArgument(args, 0, 20, 1, Usage));
+  int perBoard = static_cast<int>(CountArgument(args, 1, 1000, 1, Usage));
+  std::string root = MakeBenchFolder("packet_bench");
+  if (root.empty()) return 1;
+  WriteHost(root, boards, perBoard);
+  SetUpSession(root, boards, perBoard);
   long rssBefore = PeakKb();
 
   double cpuBefore = CpuSeconds(), systemBefore = SystemSeconds();
-  SyscallCount calls;
-  StartCounting(calls);
   double start = WallSeconds();
   bool built = BuildPacket();
   double buildSeconds = WallSeconds() - start;
-  StopCounting(calls);
   double cpuSeconds = CpuSeconds() - cpuBefore, systemSeconds = SystemSeconds() - systemBefore;
   CloseDownloadFiles();
   long rssAfter = PeakKb();
-
-  uintmax_t datBytes = fs::file_size(root + "/WORK/MESSAGES.DAT");
-  double catSeconds = TimeCommand("cat MSG/*/MESSAGE.CTL MSG/*/GTMSGS/* > /dev/null", root);
-  double zipSeconds = TimeCommand("zip -9 -q ../BENCH.QWK *", root + "/WORK");
   uint32_t packed = Build.PacketMessageCount;
+  uintmax_t datBytes = fs::file_size(root + "/WORK/MESSAGES.DAT");
 
+  WriteHost(root, boards, perBoard);
+  SetUpSession(root, boards, perBoard);
+  SyscallCount calls;
+  StartCounting(calls);
+  BuildPacket();
+  StopCounting(calls);
+  CloseDownloadFiles();
+
+  WriteHost(root, boards, perBoard);
+  double catSeconds = TimeCommand(CatCommand(boards, perBoard, packed), root);
+  double zipSeconds = TimeCommand("zip -9 -q ../BENCH.QWK *", root + "/WORK");
   printf("packet built:          %s\n", built ? "yes" : "NO");
   printf("boards x messages:     %d x %d\n", boards, perBoard);
   printf("messages packed:       %u\n", packed);

@@ -45,10 +45,14 @@ void EncodeQwkHeader(const QwkHeader& header, uint8_t* block) {
   PutPadded(block, L::Subject, L::NameWidth, header.QwkSubject);
   PutPadded(block, L::Password, L::PasswordWidth, header.QwkPassword);
   PutPadded(block, L::Reference, L::ReferenceWidth, header.QwkReference);
-  PutPadded(block, L::Blocks, L::BlocksWidth, header.QwkBlocks);
   PutU8(block, L::Active, header.QwkActive);
   PutU16(block, L::Conference, header.QwkConference);
   PutU16(block, L::Logical, header.QwkLogical);
+  EncodeQwkSize(header, block);
+}
+
+void EncodeQwkSize(const QwkHeader& header, uint8_t* block) {
+  PutPadded(block, L::Blocks, L::BlocksWidth, header.QwkBlocks);
   PutU8(block, L::NetTag, static_cast<uint8_t>(header.QwkNetTag));
 }
 

@@ -74,6 +74,9 @@ struct QwkHeader {
 
 // Each text field cut to its width and padded with blanks.
 void EncodeQwkHeader(const QwkHeader& header, uint8_t* block);
+// QwkBlocks and QwkNetTag alone, into a block encoded before: what a writer
+// knows only once the text is written.
+void EncodeQwkSize(const QwkHeader& header, uint8_t* block);
 // Text fields as they stand in the block, blanks included.
 void DecodeQwkHeader(const uint8_t* block, QwkHeader& header);
 

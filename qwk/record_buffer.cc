@@ -26,11 +26,7 @@ void ReplaceRecord(RecordBuffer& buffer, uint32_t n, const uint8_t* record) {
     std::copy_n(record, buffer.RecordSize, buffer.Bytes.begin() + (n - buffer.FirstRecord) * buffer.RecordSize);
     return;
   }
-  DosSeekRecord(*buffer.File, n);
-  CheckIo();
-  DosWriteRecord(*buffer.File, record);
-  CheckIo();
-  DosSeekRecord(*buffer.File, buffer.FirstRecord);
+  DosWriteRecordsAt(*buffer.File, n, record, 1);
   CheckIo();
 }
 

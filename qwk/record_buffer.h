@@ -23,7 +23,7 @@ void StartRecordBuffer(RecordBuffer& buffer, DosFile& file, uint32_t recordSize,
                        uint32_t firstRecord);
 void AddRecord(RecordBuffer& buffer, const uint8_t* record);
 // Replaces record n of the file: in the buffer when it is still there,
-// else in the file itself (the position is put back at the end).
+// else in the file itself.
 void ReplaceRecord(RecordBuffer& buffer, uint32_t n, const uint8_t* record);
 // Writes what the buffer holds. Fatal on a failed write.
 void FlushRecords(RecordBuffer& buffer);

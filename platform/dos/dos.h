@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // DOS error numbers and the run-time error numbers of the door's file I/O.
@@ -87,9 +88,11 @@ struct DosFile {
   bool IsText = false;      // opened as a text file of CR LF lines
   bool Writable = false;
   std::string Name;         // full DOS name it was opened under
-  std::string ReadBuffer;   // text files: bytes read ahead
+  std::string ReadBuffer;   // text files: bytes read ahead, ReadEnd of them
   size_t ReadPos = 0;       // text files: next unread byte of ReadBuffer
+  size_t ReadEnd = 0;
   bool HostEnd = false;     // text files: nothing more on the host side
+  std::string LineCarry;    // text files: a line that ran across two reads
 };
 
 // The open mode used for record files, as Turbo Pascal's FileMode: 02h at
@@ -110,6 +113,10 @@ int DosReadRecord(DosFile& file, uint8_t* record);
 int DosReadRecords(DosFile& file, uint8_t* records, uint32_t count, uint32_t& got);
 int DosWriteRecord(DosFile& file, const uint8_t* record);
 int DosWriteRecords(DosFile& file, const uint8_t* records, uint32_t count);
+// The same from or at record first, the file's position left where it was:
+// one host call where a seek and a transfer would be two.
+int DosReadRecordsAt(DosFile& file, uint32_t first, uint8_t* records, uint32_t count, uint32_t& got);
+int DosWriteRecordsAt(DosFile& file, uint32_t first, const uint8_t* records, uint32_t count);
 // Whole records in the file; a last partial record is not counted.
 int DosRecordCount(DosFile& file, uint32_t& count);
 int DosRecordPosition(DosFile& file, uint32_t& recordNo);
@@ -123,6 +130,9 @@ int DosCreateText(DosFile& file, const std::string& path);  // write, emptied
 int DosAppendText(DosFile& file, const std::string& path);  // write at end; 2 when missing
 // A lone CR also ends a line; a Ctrl-Z (1Ah) ends the text, as DOS does.
 int DosReadLine(DosFile& file, std::string& line);          // 100 at the end
+// The same line as a view of the file's own buffer, without a copy; it holds
+// until the next operation on the file.
+int DosReadLineView(DosFile& file, std::string_view& line);
 bool DosTextEof(DosFile& file);                             // nothing left to read
 int DosWriteText(DosFile& file, const std::string& text);   // bytes as they are
 int DosWriteLine(DosFile& file, const std::string& text);   // text + CR LF

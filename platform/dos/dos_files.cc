@@ -30,9 +30,37 @@ int FindExistingFile(const std::string& dosPath, DosHostPath& path) {
 void ForgetHandle(DosFile& file) {
   file.Handle = -1;
   file.Writable = false;
-  file.ReadBuffer.clear();
+  // The read-ahead buffer is kept for the next file opened on the record.
   file.ReadPos = 0;
+  file.ReadEnd = 0;
   file.HostEnd = false;
+}
+
+void TakeHandle(DosFile& file, int fd, bool writing, const std::string& dosName) {
+  ForgetHandle(file);
+  file.Handle = fd;
+  file.Writable = writing;
+  file.Name = dosName;
+}
+
+// Opens a file for reading under its name exactly as written: one open and
+// a look at what it opened, where the full lookup would stat the name first.
+// False when the name is not there as written, or is a folder; the full
+// lookup then finds what the name means.
+bool OpenAsWritten(DosFile& file, const std::string& path) {
+  DosHostPath host;
+  if (DosResolveFolders(path, host) != DosOk || host.Names.empty() || HasWildcard(host.Names.back())) {
+    return false;
+  }
+  int fd = open(host.Host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  TakeHandle(file, fd, false, host.DosName);
+  return true;
 }
 
 }  // namespace
@@ -43,6 +71,7 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
     ForgetHandle(file);
   }
   if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (access == DosAccess::Read && hostFlags == 0 && OpenAsWritten(file, path)) return DosSetResult(DosOk);
   DosHostPath host;
   if (int error = DosResolvePath(path, host)) return DosSetResult(error);
   bool create = (hostFlags & O_CREAT) != 0;
@@ -62,10 +91,7 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
   int fd = open(host.Host.c_str(), mode | hostFlags | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST && createNew) return DosSetResult(DosFileExists);  // made meanwhile
   if (fd < 0) return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
-  ForgetHandle(file);
-  file.Handle = fd;
-  file.Writable = writing;
-  file.Name = host.DosName;
+  TakeHandle(file, fd, writing, host.DosName);
   return DosSetResult(DosOk);
 }
 

@@ -55,6 +55,26 @@ TEST_F(DosFilesTest, ReadsWholeRecordsOnly) {
   EXPECT_EQ(DosReadRecord(file, record), DosFileNotOpen);
 }
 
+TEST_F(DosFilesTest, ReadsAndWritesAtARecordWithoutMovingThePosition) {
+  WriteHost("c/msg.ctl", Records(3, 16) + "12345");
+  DosFile file;
+  ASSERT_EQ(DosOpenRecords(file, "C:\\MSG.CTL", 16), DosOk);
+  ASSERT_EQ(DosSeekRecord(file, 1), DosOk);
+  uint8_t block[10 * 16];
+  uint32_t got = 0;
+  EXPECT_EQ(DosReadRecordsAt(file, 2, block, 10, got), DosOk);
+  EXPECT_EQ(got, 1u);  // the partial last record is not taken
+  EXPECT_EQ(block[0], 'c');
+  uint8_t record[16];
+  std::memset(record, 'z', sizeof record);
+  EXPECT_EQ(DosWriteRecordsAt(file, 0, record, 1), DosOk);
+  EXPECT_EQ(DosReadRecord(file, record), DosOk);
+  EXPECT_EQ(record[0], 'b');
+  DosClose(file);
+  EXPECT_EQ(ReadHost("c/msg.ctl"), std::string(16, 'z') + Records(3, 16).substr(16) + "12345");
+  EXPECT_EQ(DosWriteRecordsAt(file, 0, record, 1), DosFileNotOpen);
+}
+
 TEST_F(DosFilesTest, CreatesRecordFilesAndRefusesWhatDosRefuses) {
   DosFile file;
   ASSERT_EQ(DosCreateRecords(file, "C:\\Norda.Ctl", 6), DosOk);
@@ -125,6 +145,33 @@ TEST_F(DosFilesTest, ReadsTextLinesAsDosDoes) {
   EXPECT_EQ(DosReadLine(file, line), DosOk);
   EXPECT_EQ(line, "one");
   DosClose(file);
+
+  MakeHostDir("c/FOLDER");  // its exact name: opened on the host, then refused
+  EXPECT_EQ(DosOpenText(file, "C:\\FOLDER"), DosAccessDenied);
+  EXPECT_FALSE(DosIsOpen(file));
+}
+
+// The layer reads ahead 16 KB at a time: lines and their CR LF that run
+// across a border come out as they do anywhere else.
+TEST_F(DosFilesTest, ReadsTextLinesAcrossItsReads) {
+  const size_t border = 16384;
+  std::string text = std::string(border - 1, 'a') + "\r\n";     // CR last before the border
+  text += std::string(100, 'b') + "\r\r\n";                       // a lone CR, then an empty line
+  text += std::string(2 * border - text.size() - 60, 'c') + "\n";
+  text += std::string(100, 'd') + "\r\n" + "end";                 // a short line across the second
+  WriteHost("c/long.txt", text);
+  DosFile file;
+  ASSERT_EQ(DosOpenText(file, "C:\\LONG.TXT"), DosOk);
+  std::vector<std::string> lines;
+  std::string line;
+  while (!DosTextEof(file)) {
+    ASSERT_EQ(DosReadLine(file, line), DosOk);
+    lines.push_back(line);
+  }
+  DosClose(file);
+  std::vector<std::string> expected = {std::string(255, 'a'), std::string(100, 'b'), "",
+                                       std::string(255, 'c'), std::string(100, 'd'), "end"};
+  EXPECT_EQ(lines, expected);
 }
 
 TEST_F(DosFilesTest, WritesAndAppendsText) {

@@ -100,6 +100,9 @@ struct DosHostPath {
 // Finds a DOS path on the host: 15 unmapped drive, 3 a folder on the way
 // missing (or not a folder).
 int DosResolvePath(const std::string& dosPath, DosHostPath& path);
+// The same with the last name left as written and not looked at (LastExists
+// and LastStated false): for an open that tries the exact name first.
+int DosResolveFolders(const std::string& dosPath, DosHostPath& path);
 
 // The host folder under a drive's root for the names given.
 std::string DosHostJoin(int drive, const std::vector<std::string>& names);

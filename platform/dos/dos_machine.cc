@@ -48,12 +48,19 @@ void TellFaultOutcome(const DosMachineState& state) {
 
 }  // namespace
 
+namespace {
+
+// Kept out of DosState, which every file operation calls.
+[[gnu::noinline, gnu::cold]] void LoadState(DosMachineState& state) {
+  DosLoadMachine(state);
+  LoadFaultSetting(state);
+}
+
+}  // namespace
+
 DosMachineState& DosState() {
   static DosMachineState state;
-  if (!state.Loaded) {
-    DosLoadMachine(state);
-    LoadFaultSetting(state);
-  }
+  if (!state.Loaded) [[unlikely]] LoadState(state);
   return state;
 }
 

@@ -23,11 +23,24 @@ DosAccess AccessOfFileMode(uint8_t mode) {
   }
 }
 
+// Where a transfer takes place: at the file's position, or at an offset
+// with the position left alone.
+constexpr off_t AtPosition = -1;
+
+ssize_t ReadSome(int fd, uint8_t* bytes, size_t size, off_t at) {
+  return at == AtPosition ? read(fd, bytes, size) : pread(fd, bytes, size, at);
+}
+
+ssize_t WriteSome(int fd, const uint8_t* bytes, size_t size, off_t at) {
+  return at == AtPosition ? write(fd, bytes, size) : pwrite(fd, bytes, size, at);
+}
+
 // Reads up to size bytes, going on after short reads; -1 on a host error.
-ssize_t ReadFully(int fd, uint8_t* bytes, size_t size) {
+ssize_t ReadFully(int fd, uint8_t* bytes, size_t size, off_t at) {
   size_t done = 0;
   while (done < size) {
-    ssize_t got = read(fd, bytes + done, size - done);
+    off_t from = at == AtPosition ? AtPosition : at + static_cast<off_t>(done);
+    ssize_t got = ReadSome(fd, bytes + done, size - done, from);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return -1;
     if (got == 0) break;
@@ -36,12 +49,11 @@ ssize_t ReadFully(int fd, uint8_t* bytes, size_t size) {
   return static_cast<ssize_t>(done);
 }
 
-}  // namespace
-
-int DosWriteAll(int fd, const uint8_t* bytes, size_t size) {
+int WriteFully(int fd, const uint8_t* bytes, size_t size, off_t at) {
   size_t done = 0;
   while (done < size) {
-    ssize_t put = write(fd, bytes + done, size - done);
+    off_t from = at == AtPosition ? AtPosition : at + static_cast<off_t>(done);
+    ssize_t put = WriteSome(fd, bytes + done, size - done, from);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return DosErrorFromErrno(errno, DosHostAction::Write);
     if (put == 0) return DosDiskWriteError;
@@ -50,8 +62,6 @@ int DosWriteAll(int fd, const uint8_t* bytes, size_t size) {
   return DosOk;
 }
 
-namespace {
-
 // The checks every record operation starts with.
 int BeginRecordOperation(const DosFile& file) {
   if (int error = DosBeginOperation()) return error;
@@ -59,7 +69,33 @@ int BeginRecordOperation(const DosFile& file) {
   return DosOk;
 }
 
+off_t RecordOffset(const DosFile& file, uint32_t recordNo) {
+  return static_cast<off_t>(recordNo) * file.RecordSize;
+}
+
+// Whole records from offset at (or the position), count at most; a partial
+// last record is not taken, and at the position it stays unread.
+int ReadRecordsFrom(DosFile& file, off_t at, uint8_t* records, uint32_t count, uint32_t& got) {
+  got = 0;
+  if (int error = BeginRecordOperation(file)) return error;
+  size_t wanted = static_cast<size_t>(count) * file.RecordSize;
+  ssize_t bytes = ReadFully(file.Handle, records, wanted, at);
+  if (bytes < 0) return DosErrorFromErrno(errno, DosHostAction::Read);
+  got = static_cast<uint32_t>(static_cast<size_t>(bytes) / file.RecordSize);
+  size_t partial = static_cast<size_t>(bytes) % file.RecordSize;
+  if (partial != 0 && at == AtPosition) lseek(file.Handle, -static_cast<off_t>(partial), SEEK_CUR);
+  return DosOk;
+}
+
+int WriteRecordsTo(DosFile& file, off_t at, const uint8_t* records, uint32_t count) {
+  if (int error = BeginRecordOperation(file)) return error;
+  if (!file.Writable) return DosAccessDenied;
+  return WriteFully(file.Handle, records, static_cast<size_t>(count) * file.RecordSize, at);
+}
+
 }  // namespace
+
+int DosWriteAll(int fd, const uint8_t* bytes, size_t size) { return WriteFully(fd, bytes, size, AtPosition); }
 
 int DosOpenRecords(DosFile& file, const std::string& path, uint32_t recordSize) {
   file.RecordSize = recordSize == 0 ? 1 : recordSize;
@@ -81,8 +117,7 @@ int DosCreateNewRecords(DosFile& file, const std::string& path, uint32_t recordS
 
 int DosSeekRecord(DosFile& file, uint32_t recordNo) {
   if (int error = BeginRecordOperation(file)) return DosSetResult(error);
-  off_t offset = static_cast<off_t>(recordNo) * file.RecordSize;
-  if (lseek(file.Handle, offset, SEEK_SET) < 0) {
+  if (lseek(file.Handle, RecordOffset(file, recordNo), SEEK_SET) < 0) {
     return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
   }
   return DosSetResult(DosOk);
@@ -90,23 +125,18 @@ int DosSeekRecord(DosFile& file, uint32_t recordNo) {
 
 int DosReadRecord(DosFile& file, uint8_t* record) {
   if (int error = BeginRecordOperation(file)) return DosSetResult(error);
-  ssize_t got = ReadFully(file.Handle, record, file.RecordSize);
+  ssize_t got = ReadFully(file.Handle, record, file.RecordSize, AtPosition);
   if (got < 0) return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
   if (static_cast<size_t>(got) < file.RecordSize) return DosSetResult(DosDiskReadError);
   return DosSetResult(DosOk);
 }
 
 int DosReadRecords(DosFile& file, uint8_t* records, uint32_t count, uint32_t& got) {
-  got = 0;
-  if (int error = BeginRecordOperation(file)) return DosSetResult(error);
-  size_t wanted = static_cast<size_t>(count) * file.RecordSize;
-  ssize_t bytes = ReadFully(file.Handle, records, wanted);
-  if (bytes < 0) return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
-  got = static_cast<uint32_t>(static_cast<size_t>(bytes) / file.RecordSize);
-  // A partial last record is not taken: the position stays at its start.
-  size_t partial = static_cast<size_t>(bytes) % file.RecordSize;
-  if (partial != 0) lseek(file.Handle, -static_cast<off_t>(partial), SEEK_CUR);
-  return DosSetResult(DosOk);
+  return DosSetResult(ReadRecordsFrom(file, AtPosition, records, count, got));
+}
+
+int DosReadRecordsAt(DosFile& file, uint32_t first, uint8_t* records, uint32_t count, uint32_t& got) {
+  return DosSetResult(ReadRecordsFrom(file, RecordOffset(file, first), records, count, got));
 }
 
 int DosWriteRecord(DosFile& file, const uint8_t* record) {
@@ -114,9 +144,11 @@ int DosWriteRecord(DosFile& file, const uint8_t* record) {
 }
 
 int DosWriteRecords(DosFile& file, const uint8_t* records, uint32_t count) {
-  if (int error = BeginRecordOperation(file)) return DosSetResult(error);
-  if (!file.Writable) return DosSetResult(DosAccessDenied);
-  return DosSetResult(DosWriteAll(file.Handle, records, static_cast<size_t>(count) * file.RecordSize));
+  return DosSetResult(WriteRecordsTo(file, AtPosition, records, count));
+}
+
+int DosWriteRecordsAt(DosFile& file, uint32_t first, const uint8_t* records, uint32_t count) {
+  return DosSetResult(WriteRecordsTo(file, RecordOffset(file, first), records, count));
 }
 
 int DosRecordCount(DosFile& file, uint32_t& count) {

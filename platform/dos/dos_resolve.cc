@@ -129,7 +129,10 @@ bool HasBadCharacter(const std::string& name) {
   return name.find('\0') != std::string::npos || name.find(':') != std::string::npos;
 }
 
-int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall) {
+// How much of a path is looked up on the host.
+enum class LastName { LookedUp, AsWritten };
+
+int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall, LastName last) {
   path = DosHostPath{};
   path.Drive = parts.Drive;
   path.DosName = DosFullName(parts);
@@ -150,18 +153,30 @@ int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall) {
     path.LastStated = stat(folder.c_str(), &path.LastInfo) == 0;
     return DosOk;
   }
-  NameMatch last;
-  Lookup lookup = MatchHostName(folder, parts.Names.back(), last);
+  if (last == LastName::AsWritten) {
+    path.Names.push_back(parts.Names.back());
+    path.Host = DosHostJoin(parts.Drive, path.Names);
+    return DosOk;
+  }
+  NameMatch match;
+  Lookup lookup = MatchHostName(folder, parts.Names.back(), match);
   if (lookup == Lookup::FolderGone && recalled) {
     // A folder on the way was renamed or removed since it was remembered.
     ForgetFolder(key);
-    return ResolveParts(parts, path, false);
+    return ResolveParts(parts, path, false, last);
   }
   path.LastExists = lookup == Lookup::Found;
-  path.Names.push_back(path.LastExists ? last.HostName : parts.Names.back());
+  path.Names.push_back(path.LastExists ? match.HostName : parts.Names.back());
   path.Host = DosHostJoin(parts.Drive, path.Names);
-  path.LastStated = path.LastExists && last.Stated;
-  if (path.LastStated) path.LastInfo = last.Info;
+  path.LastStated = path.LastExists && match.Stated;
+  if (path.LastStated) path.LastInfo = match.Info;
+  return DosOk;
+}
+
+// The parts of a DOS path that every resolution checks first.
+int SplitPath(const std::string& dosPath, DosPathParts& parts) {
+  if (int error = DosSplitPath(dosPath, parts)) return error;
+  if (std::any_of(parts.Names.begin(), parts.Names.end(), HasBadCharacter)) return DosPathNotFound;
   return DosOk;
 }
 
@@ -169,9 +184,14 @@ int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall) {
 
 int DosResolvePath(const std::string& dosPath, DosHostPath& path) {
   DosPathParts parts;
-  if (int error = DosSplitPath(dosPath, parts)) return error;
-  if (std::any_of(parts.Names.begin(), parts.Names.end(), HasBadCharacter)) return DosPathNotFound;
-  return ResolveParts(parts, path, true);
+  if (int error = SplitPath(dosPath, parts)) return error;
+  return ResolveParts(parts, path, true, LastName::LookedUp);
+}
+
+int DosResolveFolders(const std::string& dosPath, DosHostPath& path) {
+  DosPathParts parts;
+  if (int error = SplitPath(dosPath, parts)) return error;
+  return ResolveParts(parts, path, true, LastName::AsWritten);
 }
 
 int DosToHostPath(const std::string& dosPath, std::string& hostPath) {

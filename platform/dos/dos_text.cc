@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -22,15 +23,15 @@ constexpr off_t AppendScanBytes = 128;  // where a Ctrl-Z before the end is look
 // Makes at least one unread byte available unless the text has ended.
 // Gives a DOS error when the host read fails.
 int FillReadAhead(DosFile& file) {
-  if (file.ReadPos < file.ReadBuffer.size() || file.HostEnd) return DosOk;
-  char bytes[ReadAheadBytes];
+  if (file.ReadPos < file.ReadEnd || file.HostEnd) return DosOk;
+  if (file.ReadBuffer.size() < ReadAheadBytes) file.ReadBuffer.resize(ReadAheadBytes);
   ssize_t got;
   do {
-    got = read(file.Handle, bytes, sizeof bytes);
+    got = read(file.Handle, file.ReadBuffer.data(), ReadAheadBytes);
   } while (got < 0 && errno == EINTR);
   if (got < 0) return DosErrorFromErrno(errno, DosHostAction::Read);
-  file.ReadBuffer.assign(bytes, static_cast<size_t>(got));
   file.ReadPos = 0;
+  file.ReadEnd = static_cast<size_t>(got);
   if (got == 0) file.HostEnd = true;
   return DosOk;
 }
@@ -39,13 +40,19 @@ int FillReadAhead(DosFile& file) {
 // text (the end of the file or a Ctrl-Z).
 bool PeekChar(DosFile& file, char& c, int& error) {
   error = FillReadAhead(file);
-  if (error != DosOk || file.ReadPos >= file.ReadBuffer.size()) return false;
+  if (error != DosOk || file.ReadPos >= file.ReadEnd) return false;
   c = file.ReadBuffer[file.ReadPos];
   if (c != TextEnd) return true;
-  file.ReadBuffer.clear();
   file.ReadPos = 0;
+  file.ReadEnd = 0;
   file.HostEnd = true;
   return false;
+}
+
+// A byte of text is read ahead and waits, no Ctrl-Z: the cheap answer to
+// most looks, before any read of the host file is thought of.
+bool HasUnreadText(const DosFile& file) {
+  return file.ReadPos < file.ReadEnd && file.ReadBuffer[file.ReadPos] != TextEnd;
 }
 
 bool IsReadable(const DosFile& file) { return DosIsOpen(file) && file.IsText && !file.Writable; }
@@ -100,52 +107,110 @@ int DosRewindText(DosFile& file) {
   if (lseek(file.Handle, 0, SEEK_SET) < 0) {
     return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
   }
-  file.ReadBuffer.clear();
   file.ReadPos = 0;
+  file.ReadEnd = 0;
   file.HostEnd = false;
   return DosSetResult(DosOk);
 }
 
-// The position of the first line end or Ctrl-Z at or after from, or the
-// buffer's size when there is none.
-size_t LineStop(const std::string& buffer, size_t from) {
-  const char* start = buffer.data() + from;
-  const char* stop = buffer.data() + buffer.size();
-  // Each search narrows the next one: a line end is found in a few wide steps.
-  for (char end : {'\r', '\n', TextEnd}) {
-    const void* found = memchr(start, end, static_cast<size_t>(stop - start));
-    if (found != nullptr) stop = static_cast<const char*>(found);
+namespace {
+
+bool IsLineStop(char c) { return c == '\r' || c == '\n' || c == TextEnd; }
+
+// The top bit of every byte of word that is below 20h, as every line stop
+// is (a byte above one may be marked too; each mark is looked at).
+uint64_t ControlBytes(uint64_t word) {
+  constexpr uint64_t Ones = 0x0101010101010101ULL;
+  return (word - 0x20 * Ones) & ~word & 0x80 * Ones;
+}
+static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
+
+// The position of the first line end or Ctrl-Z at or after from, or ReadEnd
+// when there is none: one pass, eight bytes at a time.
+size_t LineStop(const DosFile& file, size_t from) {
+  const char* bytes = file.ReadBuffer.data();
+  size_t at = from;
+  for (; file.ReadEnd - at >= 8; at += 8) {
+    uint64_t word;
+    memcpy(&word, bytes + at, sizeof word);
+    for (uint64_t marks = ControlBytes(word); marks != 0; marks &= marks - 1) {
+      size_t marked = at + static_cast<size_t>(std::countr_zero(marks)) / 8;
+      if (IsLineStop(bytes[marked])) return marked;
+    }
   }
-  return static_cast<size_t>(stop - buffer.data());
+  for (; at < file.ReadEnd; ++at) {
+    if (IsLineStop(bytes[at])) return at;
+  }
+  return file.ReadEnd;
 }
 
-int DosReadLine(DosFile& file, std::string& line) {
+// The next line when it stands whole in the bytes read ahead, its end
+// included (a CR last in them may be followed by an LF not yet read); taken
+// as a view of them. False, with nothing taken, otherwise.
+bool TakeBufferedLine(DosFile& file, std::string_view& line) {
+  size_t stop = LineStop(file, file.ReadPos);
+  if (stop == file.ReadEnd) return false;
+  char end = file.ReadBuffer[stop];
+  size_t next = stop;
+  if (end != TextEnd) {
+    next = stop + 1;
+    if (end == '\r' && next == file.ReadEnd) return false;
+    if (end == '\r' && file.ReadBuffer[next] == '\n') ++next;
+  }
+  line = std::string_view(file.ReadBuffer.data() + file.ReadPos, std::min(stop - file.ReadPos, TextLineMax));
+  file.ReadPos = next;  // a Ctrl-Z stays: the next look ends the text there
+  return true;
+}
+
+// The next line gathered across reads of the host file into line; the rest
+// of an over-long line is read past, not kept.
+int GatherLine(DosFile& file, std::string& line) {
   line.clear();
-  if (int error = DosBeginOperation()) return DosSetResult(error);
-  if (!DosIsOpen(file)) return DosSetResult(DosFileNotOpen);
-  if (!IsReadable(file)) return DosSetResult(DosFileNotOpenForInput);
   char c;
   int error;
-  if (!PeekChar(file, c, error)) return DosSetResult(error != DosOk ? error : DosDiskReadError);
-  // Whole runs of the read-ahead buffer are taken at once; the rest of an
-  // over-long line is read past, not returned.
   while (PeekChar(file, c, error)) {
-    size_t stop = LineStop(file.ReadBuffer, file.ReadPos);
+    size_t stop = LineStop(file, file.ReadPos);
     size_t room = TextLineMax - line.size();
     line.append(file.ReadBuffer, file.ReadPos, std::min(stop - file.ReadPos, room));
     file.ReadPos = stop;
-    if (stop == file.ReadBuffer.size()) continue;
+    if (stop == file.ReadEnd) continue;
     char end = file.ReadBuffer[stop];
     if (end == TextEnd) continue;  // PeekChar ends the text there
     ++file.ReadPos;
     if (end == '\r' && PeekChar(file, c, error) && c == '\n') ++file.ReadPos;
     break;
   }
+  return error;
+}
+
+}  // namespace
+
+int DosReadLineView(DosFile& file, std::string_view& line) {
+  line = {};
+  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (!DosIsOpen(file)) return DosSetResult(DosFileNotOpen);
+  if (!IsReadable(file)) return DosSetResult(DosFileNotOpenForInput);
+  char c;
+  int error = DosOk;
+  if (!HasUnreadText(file) && !PeekChar(file, c, error)) {
+    return DosSetResult(error != DosOk ? error : DosDiskReadError);
+  }
+  if (TakeBufferedLine(file, line)) return DosSetResult(DosOk);
+  error = GatherLine(file, file.LineCarry);
+  line = file.LineCarry;
   return DosSetResult(error);
+}
+
+int DosReadLine(DosFile& file, std::string& line) {
+  std::string_view view;
+  int result = DosReadLineView(file, view);
+  line.assign(view);
+  return result;
 }
 
 bool DosTextEof(DosFile& file) {
   if (!IsReadable(file)) return true;
+  if (HasUnreadText(file)) return false;
   char c;
   int error;
   return !PeekChar(file, c, error);
