@@ -56,10 +56,10 @@ ratio() {
 number() { awk -v a="$1" 'BEGIN { if (a == "") print "-"; else if (a >= 100) printf "%.0f", a; else printf "%.3g", a }'; }
 
 table() {
-  printf '| %-32s | %10s | %10s | %6s | %-22s | %7s |\n' \
+  printf '| %-32s | %10s | %10s | %6s | %-24s | %7s |\n' \
     "figure" "small" "x10 input" "growth" "reference (x10 input)" "ratio"
   printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..34})" "$(printf -- '-%.0s' {1..12})" \
-    "$(printf -- '-%.0s' {1..12})" "$(printf -- '-%.0s' {1..8})" "$(printf -- '-%.0s' {1..24})" \
+    "$(printf -- '-%.0s' {1..12})" "$(printf -- '-%.0s' {1..8})" "$(printf -- '-%.0s' {1..26})" \
     "$(printf -- '-%.0s' {1..9})"
   # row LABEL BENCH NAME [REFERENCE-LABEL REFERENCE-NAME]
   row() {
@@ -71,7 +71,7 @@ table() {
       shown="$4 $(number "$ref")"
       r=$(ratio "$large" "$ref")
     fi
-    printf '| %-32s | %10s | %10s | %6s | %-22s | %7s |\n' "$1" "$(number "$small")" \
+    printf '| %-32s | %10s | %10s | %6s | %-24s | %7s |\n' "$1" "$(number "$small")" \
       "$(number "$large")" "$(ratio "$large" "$small")" "$shown" "$r"
   }
   row "packet build, s" packet build_s "cat s" cat_s
