@@ -79,7 +79,7 @@ constexpr std::array<uint8_t, 1u << UartCount> IrqLinesOf = [] {
 
 // The chips' outputs are followed here; the 8259 hears of the IRQ lines
 // that rose. True when that latched a request that can interrupt now.
-bool FollowIrqs(uint8_t chipIrqs) {
+[[gnu::always_inline]] inline bool FollowIrqs(uint8_t chipIrqs) {
   UartMachine& m = Machine();
   uint8_t risen = IrqLinesOf[chipIrqs] & ~IrqLinesOf[m.ChipIrqs];
   m.ChipIrqs = chipIrqs;
@@ -87,7 +87,7 @@ bool FollowIrqs(uint8_t chipIrqs) {
 }
 
 // The output of one chip as it is now, in the bits of ChipIrqs.
-uint8_t WithChipIrq(int index) {
+[[gnu::always_inline]] inline uint8_t WithChipIrq(int index) {
   UartMachine& m = Machine();
   uint8_t bit = uint8_t(1u << index);
   return ChipIrqLine(m.Chips[index]) ? uint8_t(m.ChipIrqs | bit) : uint8_t(m.ChipIrqs & ~bit);
@@ -106,7 +106,7 @@ bool UpdateIrqLines() {
 // After a chip may have changed. A request can only be new when an IRQ line
 // rose: every other one waiting is held back by the flag, the mask or one in
 // service, and is delivered when that changes.
-void AfterAccess(int chip) {
+[[gnu::always_inline]] inline void AfterAccess(int chip) {
   if (FollowIrqs(WithChipIrq(chip))) DeliverInterrupts();
 }
 
@@ -162,21 +162,27 @@ int FastUart(uint16_t address, uint8_t reg) {
 }
 
 // IIR changes the chip only when it ends a THRE interrupt, which can only
-// lower its output: nothing for the 8259 to hear.
+// lower its output: nothing for the 8259 to hear. That identification means
+// no line-status or received-data cause is enabled and pending, so the
+// output stays up only for an enabled modem-status change.
 uint8_t ReadIir(int index) {
   UartMachine& m = Machine();
   UartChip& chip = m.Chips[index];
-  bool thre = chip.ThrePending;
   uint8_t id = ChipReadIir(chip);
-  if (thre != chip.ThrePending) m.ChipIrqs = WithChipIrq(index);
+  if ((id & 0x0F) != 0x02) return id;
+  uint8_t bit = uint8_t(1u << index);
+  bool stillUp = (chip.Ier & 0x08) && (chip.Msr & MsrDeltas) && (chip.Mcr & McrOut2);
+  m.ChipIrqs = stillUp ? uint8_t(m.ChipIrqs | bit) : uint8_t(m.ChipIrqs & ~bit);
   return id;
 }
 
 void WriteThr(int index, uint8_t value) {
   UartMachine& m = Machine();
   UartChip& chip = m.Chips[index];
-  ChipTransmit(chip, value);
-  if (chip.Present) LineAfterTransmit(m.Lines[index], chip);
+  if (chip.Present) [[likely]] {
+    ChipTransmit(chip, value);
+    LineAfterTransmit(m.Lines[index], chip);
+  }
   AfterAccess(index);
 }
 

@@ -69,9 +69,12 @@ inline uint8_t ChipInterruptId(const UartChip& chip) {
   return chip.FifoOn ? uint8_t(id | IirFifoBits) : id;
 }
 
-// The chip drives its IRQ line: an enabled cause and OUT2 set.
+// The chip drives its IRQ line: an enabled cause and OUT2 set. The
+// transmitter-empty cause is looked at first, as it is the one that raises
+// the line again after every byte a driver transmits.
 inline bool ChipIrqLine(const UartChip& chip) {
-  return chip.Present && (chip.Mcr & McrOut2) && (ChipCauses(chip) & chip.Ier) != 0;
+  if (!chip.Present || !(chip.Mcr & McrOut2)) return false;
+  return (chip.ThrePending && (chip.Ier & 0x02)) || (ChipCauses(chip) & chip.Ier) != 0;
 }
 
 // THR written (DLAB off) and IIR read: the two registers a transmitting
