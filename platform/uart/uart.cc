@@ -42,9 +42,11 @@ inline UartMachine& Machine() { return TheMachine; }
 // 0..3 for an address of a UART's eight registers, else -1. The four bases
 // differ only in address bits 8 and 4 (3F8h, 2F8h, 3E8h, 2E8h), so one mask
 // finds all 32 addresses and those two bits, inverted, give the index.
-constexpr int UartAt(uint16_t address) {
-  if ((address & ~0x117u) != 0x2E8) return -1;
+constexpr int UartIndexOf(uint16_t address) {
   return int(((~address >> 8) & 1u) | ((~address >> 3) & 2u));
+}
+constexpr int UartAt(uint16_t address) {
+  return (address & ~0x117u) == 0x2E8 ? UartIndexOf(address) : -1;
 }
 static_assert(UartAt(UartBase[0]) == 0 && UartAt(UartBase[1] + 7) == 1 && UartAt(UartBase[2] + 2) == 2 &&
               UartAt(UartBase[3] + 5) == 3 && UartAt(0x2F0) == -1 && UartAt(0x3FF + 1) == -1);
@@ -156,9 +158,9 @@ void UpdateListening() {
 // every byte, so those two accesses take a short way of their own with the
 // same effect as the general one. -1 when the access is not one of them.
 int FastUart(uint16_t address, uint8_t reg) {
-  int index = UartAt(address);
-  if (index < 0 || (address & 7) != reg || !Machine().LineReady[index]) return -1;
-  return index;
+  if ((address & ~0x110u) != 0x2E8u + reg) return -1;  // that register of one of the four
+  int index = UartIndexOf(address);
+  return Machine().LineReady[index] ? index : -1;
 }
 
 // IIR changes the chip only when it ends a THRE interrupt, which can only

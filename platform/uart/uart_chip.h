@@ -61,11 +61,20 @@ inline uint8_t ChipCauses(const UartChip& chip) {
 
 // The IIR value now, without the side effect of reading it: the enabled
 // cause of highest priority (line status, received data, transmitter empty,
-// modem status).
+// modem status). Asked in that order, so that a transmitting driver's read
+// finds its answer after two quick misses.
 inline uint8_t ChipInterruptId(const UartChip& chip) {
-  static constexpr uint8_t IdOfCauses[16] = {0x01, 0x04, 0x02, 0x04, 0x06, 0x06, 0x06, 0x06,
-                                             0x00, 0x04, 0x02, 0x04, 0x06, 0x06, 0x06, 0x06};
-  uint8_t id = IdOfCauses[ChipCauses(chip) & chip.Ier];
+  uint8_t enabled = chip.Ier;
+  uint8_t id = 0x01;
+  if ((chip.Lsr & LsrErrors) && (enabled & 0x04)) {
+    id = 0x06;
+  } else if ((chip.Lsr & LsrDataReady) && (enabled & 0x01)) {
+    id = 0x04;
+  } else if (chip.ThrePending && (enabled & 0x02)) {
+    id = 0x02;
+  } else if ((chip.Msr & MsrDeltas) && (enabled & 0x08)) {
+    id = 0x00;
+  }
   return chip.FifoOn ? uint8_t(id | IirFifoBits) : id;
 }
 

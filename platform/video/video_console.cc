@@ -2,6 +2,7 @@
 // inside the text window, scrolling, clearing and cursor moves.
 #include "platform/video/video.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,7 +21,9 @@ void BlankRow(int row, int fromColumn) {
 }
 
 // The bytes the teletype acts on instead of showing them.
-bool IsTeletypeControl(uint8_t ch) { return ch == 0x07 || ch == 0x08 || ch == 0x0A || ch == 0x0D; }
+// Bell, backspace, line feed and carriage return, as bits of one mask.
+constexpr uint32_t TeletypeControls = 1u << 0x07 | 1u << 0x08 | 1u << 0x0A | 1u << 0x0D;
+bool IsTeletypeControl(uint8_t ch) { return ch <= 0x0D && (TeletypeControls >> ch & 1u); }
 
 void LineFeed() {
   if (Video.CursorRow < Video.WindowBottom) {
@@ -82,15 +85,17 @@ void ConsoleWriteText(std::string_view text) {
     // The rest of a run of plain bytes: cells to the window's right edge,
     // where ConsoleWrite takes over again to wrap.
     int column = Video.CursorColumn;
+    size_t room = column < Video.WindowRight ? size_t(Video.WindowRight - column) : 0;
+    size_t limit = i + std::min(room, text.size() - i);
+    size_t end = i;
+    while (end < limit && !IsTeletypeControl(static_cast<uint8_t>(text[end]))) ++end;
     uint8_t attribute = Video.TextAttribute;
     uint8_t* cell = Video.Memory + (Video.CursorRow * ScreenColumns + column) * 2;
-    while (i < text.size() && column < Video.WindowRight && !IsTeletypeControl(static_cast<uint8_t>(text[i]))) {
-      cell[0] = static_cast<uint8_t>(text[i++]);
+    Video.CursorColumn = column + int(end - i);
+    for (; i < end; ++i, cell += 2) {
+      cell[0] = static_cast<uint8_t>(text[i]);
       cell[1] = attribute;
-      cell += 2;
-      ++column;
     }
-    Video.CursorColumn = column;
   }
 }
 
