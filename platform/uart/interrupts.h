@@ -46,9 +46,14 @@ inline int PicNextDeliverable(const InterruptMachine& m) {
 // the devices drive and reports only their rises, as a fall latches nothing.
 // True when a request was latched that can interrupt now (the flag set, the
 // IRQ unmasked and none of equal or higher priority in service), so that
-// only then does the caller need DeliverInterrupts.
+// only then does the caller need DeliverInterrupts. A rise whose request is
+// still latched changes nothing: every request is delivered as soon as it
+// can interrupt (at its raise, STI, a new mask, an end of interrupt or a
+// handler's return), so none that could is waiting, and a transmitting
+// driver's line, which rises again for every byte, costs only this look.
 inline bool PicRaise(uint8_t risenLines) {
   InterruptMachine& m = TheInterruptMachine;
+  if ((risenLines & ~m.Requests) == 0) return false;
   m.Requests |= risenLines;
   return m.InterruptFlag && PicNextDeliverable(m) >= 0;
 }

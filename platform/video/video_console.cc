@@ -14,14 +14,18 @@ void PutCell(int column, int row, uint8_t ch, uint8_t attribute) {
   Video.Changed = true;
 }
 
+// A cell at a time as one two-byte copy, which the compiler turns into
+// wide stores: every line of a long listing blanks the row it scrolls in.
 void BlankRow(int row, int fromColumn) {
-  for (int column = fromColumn; column <= Video.WindowRight; ++column) {
-    PutCell(column, row, ' ', Video.TextAttribute);
-  }
+  const uint8_t blank[2] = {' ', Video.TextAttribute};
+  int right = Video.WindowRight;
+  uint8_t* cell = Video.Memory + (row * ScreenColumns + fromColumn) * 2;
+  for (int column = fromColumn; column <= right; ++column, cell += 2) memcpy(cell, blank, 2);
+  if (fromColumn <= right) Video.Changed = true;
 }
 
-// The bytes the teletype acts on instead of showing them.
-// Bell, backspace, line feed and carriage return, as bits of one mask.
+// The bytes the teletype acts on instead of showing them: bell, backspace,
+// line feed and carriage return, as bits of one mask.
 constexpr uint32_t TeletypeControls = 1u << 0x07 | 1u << 0x08 | 1u << 0x0A | 1u << 0x0D;
 bool IsTeletypeControl(uint8_t ch) { return ch <= 0x0D && (TeletypeControls >> ch & 1u); }
 
