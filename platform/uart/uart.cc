@@ -178,13 +178,31 @@ uint8_t ReadIir(int index) {
   return id;
 }
 
+// THR written the general way: the transmitted bytes' space grown when full,
+// and whatever the line side does with the byte.
+[[gnu::noinline]] void WriteThrGeneral(int index, uint8_t value) {
+  UartMachine& m = Machine();
+  UartChip& chip = m.Chips[index];
+  ChipTransmit(chip, value);
+  if (LineOnlyCollects(m.Lines[index], chip.OutgoingCount)) {
+    ChipSetTxRoom(chip, true);
+  } else {
+    LineTransmitted(m.Lines[index], chip);
+  }
+  AfterAccess(index);
+}
+
+// Most bytes find room and are only collected, the room given back at once:
+// that case needs no call but the 8259's, so no registers saved.
 void WriteThr(int index, uint8_t value) {
   UartMachine& m = Machine();
   UartChip& chip = m.Chips[index];
-  if (chip.Present) [[likely]] {
-    ChipTransmit(chip, value);
-    LineAfterTransmit(m.Lines[index], chip);
-  }
+  if (!chip.Present) [[unlikely]] return;  // nothing changes: its output stays low
+  size_t collected = chip.OutgoingCount + 1;
+  bool common = collected < chip.OutgoingSpace.size() && LineOnlyCollects(m.Lines[index], collected);
+  if (!common) [[unlikely]] return WriteThrGeneral(index, value);
+  ChipTakeByte(chip, value);
+  ChipSetTxRoom(chip, true);
   AfterAccess(index);
 }
 
@@ -315,7 +333,7 @@ void UartServiceNow() {
 void UartFlushLines() {
   UartMachine& m = Machine();
   for (int i = 0; i < UartCount; ++i) {
-    if (m.LineReady[i] && !m.Chips[i].Outgoing.empty()) LineFlushWait(m.Lines[i], m.Chips[i]);
+    if (m.LineReady[i] && m.Chips[i].OutgoingCount != 0) LineFlushWait(m.Lines[i], m.Chips[i]);
   }
 }
 

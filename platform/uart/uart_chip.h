@@ -45,7 +45,11 @@ struct UartChip {
   bool TxRoom = true;         // the line side takes another byte now
   std::vector<uint8_t> Incoming;  // bytes from the line waiting to enter RBR
   size_t IncomingPos = 0;         // next of them
-  std::vector<uint8_t> Outgoing;  // bytes transmitted, not yet taken by the line side
+  // Bytes transmitted, not yet taken by the line side: the first
+  // OutgoingCount of OutgoingSpace, which only grows, so that taking a byte
+  // is a store and a count.
+  std::vector<uint8_t> OutgoingSpace;
+  size_t OutgoingCount = 0;
 };
 
 uint8_t ChipRead(UartChip& chip, uint8_t reg);
@@ -88,11 +92,17 @@ inline bool ChipIrqLine(const UartChip& chip) {
 
 // THR written (DLAB off) and IIR read: the two registers a transmitting
 // driver's interrupt routine touches for every byte, so inline for the bus.
-inline void ChipTransmit(UartChip& chip, uint8_t value) {
-  if (!chip.Present) return;
-  chip.Outgoing.push_back(value);
+// ChipTakeByte is the same for a present chip whose space has room.
+inline void ChipTakeByte(UartChip& chip, uint8_t value) {
+  chip.OutgoingSpace[chip.OutgoingCount++] = value;
   chip.ThrePending = false;
   chip.Lsr &= ~(LsrThrEmpty | LsrTxEmpty);  // until the line side says it has room
+}
+void ChipGrowOutgoing(UartChip& chip);
+inline void ChipTransmit(UartChip& chip, uint8_t value) {
+  if (!chip.Present) return;
+  if (chip.OutgoingCount == chip.OutgoingSpace.size()) ChipGrowOutgoing(chip);
+  ChipTakeByte(chip, value);
 }
 
 inline uint8_t ChipReadIir(UartChip& chip) {
