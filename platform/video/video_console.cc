@@ -88,18 +88,19 @@ void ConsoleWriteText(std::string_view text) {
     if (IsTeletypeControl(ch)) continue;
     // The rest of a run of plain bytes: cells to the window's right edge,
     // where ConsoleWrite takes over again to wrap.
+    // Through locals, as a store to a cell could otherwise be the cursor.
     int column = Video.CursorColumn;
     size_t room = column < Video.WindowRight ? size_t(Video.WindowRight - column) : 0;
-    size_t limit = i + std::min(room, text.size() - i);
-    size_t end = i;
-    while (end < limit && !IsTeletypeControl(static_cast<uint8_t>(text[end]))) ++end;
+    const char* next = text.data() + i;
+    const char* limit = next + std::min(room, text.size() - i);
     uint8_t attribute = Video.TextAttribute;
     uint8_t* cell = Video.Memory + (Video.CursorRow * ScreenColumns + column) * 2;
-    Video.CursorColumn = column + int(end - i);
-    for (; i < end; ++i, cell += 2) {
-      cell[0] = static_cast<uint8_t>(text[i]);
+    for (; next < limit && !IsTeletypeControl(static_cast<uint8_t>(*next)); ++next, cell += 2) {
+      cell[0] = static_cast<uint8_t>(*next);
       cell[1] = attribute;
     }
+    Video.CursorColumn = column + int(next - (text.data() + i));
+    i = size_t(next - text.data());
   }
 }
 
