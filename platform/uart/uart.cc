@@ -198,8 +198,8 @@ void WriteThr(int index, uint8_t value) {
   UartMachine& m = Machine();
   UartChip& chip = m.Chips[index];
   if (!chip.Present) [[unlikely]] return;  // nothing changes: its output stays low
-  size_t collected = chip.OutgoingCount + 1;
-  bool common = collected < chip.OutgoingSpace.size() && LineOnlyCollects(m.Lines[index], collected);
+  bool room = chip.OutgoingCount < chip.OutgoingSpace.size();
+  bool common = room && LineOnlyCollects(m.Lines[index], chip.OutgoingCount + 1);
   if (!common) [[unlikely]] return WriteThrGeneral(index, value);
   ChipTakeByte(chip, value);
   ChipSetTxRoom(chip, true);

@@ -92,7 +92,7 @@ inline bool ChipIrqLine(const UartChip& chip) {
 
 // THR written (DLAB off) and IIR read: the two registers a transmitting
 // driver's interrupt routine touches for every byte, so inline for the bus.
-// ChipTakeByte is the same for a present chip whose space has room.
+// ChipTakeByte is the THR write of a present chip whose space has room.
 inline void ChipTakeByte(UartChip& chip, uint8_t value) {
   chip.OutgoingSpace[chip.OutgoingCount++] = value;
   chip.ThrePending = false;
