@@ -1,6 +1,7 @@
 // Output to both sides: Print and PutChar, the local ANSI interpreter
 // (ShowLocal), direct status-line writes, the status frame and its fields,
 // and the spinner.
+#include <algorithm>
 #include <string_view>
 
 #include "common/text.h"
@@ -177,8 +178,7 @@ void ShowLocal(const std::string& piece) {
       continue;
     }
     if (ch != Esc) {  // a run the console shows as it is
-      size_t end = i + 1;
-      while (end < n && text[end] != Esc && text[end] != FormFeed) ++end;
+      size_t end = std::min({text.find(Esc, i + 1), text.find(FormFeed, i + 1), n});
       ConsoleWriteText(std::string_view(text).substr(i, end - i));
       i = end;
       continue;

@@ -12,7 +12,22 @@ namespace {
 constexpr int DosFirstYear = 1980;  // packed dates count years from here
 constexpr int DosLastYear = 2107;   // seven bits of years
 
+// The door asks for the time at every Print, and the local time of a second
+// costs a time-zone conversion: the last second converted is kept.
+struct ConvertedSecond {
+  bool Valid = false;
+  time_t Seconds = 0;
+  DosDateTime When;
+};
+ConvertedSecond LastConverted;
+
 DosDateTime FromHost(time_t seconds, int hundredths) {
+  ConvertedSecond& last = LastConverted;
+  if (last.Valid && last.Seconds == seconds) {
+    DosDateTime when = last.When;
+    when.Hundredths = static_cast<uint8_t>(hundredths);
+    return when;
+  }
   struct tm local;
   localtime_r(&seconds, &local);
   DosDateTime when;
@@ -24,6 +39,7 @@ DosDateTime FromHost(time_t seconds, int hundredths) {
   when.Minute = static_cast<uint8_t>(local.tm_min);
   when.Second = static_cast<uint8_t>(local.tm_sec);
   when.Hundredths = static_cast<uint8_t>(hundredths);
+  last = ConvertedSecond{true, seconds, when};
   return when;
 }
 

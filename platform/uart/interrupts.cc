@@ -2,46 +2,18 @@
 // latched requests to the installed handlers.
 #include "platform/uart/interrupts.h"
 
-#include <bit>
-
 namespace {
 
 constexpr uint8_t FirstIrqVector = 0x08;  // IRQ 0..7 use vectors 08h..0Fh
 
-struct InterruptMachine {
-  InterruptHandler Vectors[256] = {};
-  bool InterruptFlag = true;        // the door starts with interrupts enabled
-  uint8_t Mask = PicStartMask;      // IMR, port 21h
-  uint8_t InService = 0;            // ISR
-  uint8_t Requests = 0;             // IRR: edges latched, not yet delivered
-};
-
-InterruptMachine TheMachine;  // plain data: ready before any code runs
-
-inline InterruptMachine& Machine() { return TheMachine; }
-
-// The highest-priority request that may interrupt now, or -1. IRQ 0 ranks
-// first; one in service holds back itself and every one ranked below it.
-int NextDeliverable(const InterruptMachine& m) {
-  unsigned ready = m.Requests & ~m.Mask;
-  if (m.InService != 0) ready &= unsigned(m.InService & -m.InService) - 1;
-  return ready == 0 ? -1 : std::countr_zero(ready);
-}
+inline InterruptMachine& Machine() { return TheInterruptMachine; }
 
 }  // namespace
 
+InterruptMachine TheInterruptMachine;  // plain data: ready before any code runs
+
 InterruptHandler GetIntVec(uint8_t vector) { return Machine().Vectors[vector]; }
 void SetIntVec(uint8_t vector, InterruptHandler handler) { Machine().Vectors[vector] = handler; }
-
-void DisableInterrupts() { Machine().InterruptFlag = false; }
-
-void EnableInterrupts() {
-  InterruptMachine& m = Machine();
-  m.InterruptFlag = true;
-  if (m.Requests & ~m.Mask) DeliverInterrupts();
-}
-
-bool InterruptsEnabled() { return Machine().InterruptFlag; }
 
 uint8_t PicRead(uint16_t address) {
   InterruptMachine& m = Machine();
@@ -57,16 +29,10 @@ void PicWrite(uint16_t address, uint8_t value) {
   }
 }
 
-bool PicRaise(uint8_t risenLines) {
-  InterruptMachine& m = Machine();
-  m.Requests |= risenLines;
-  return m.InterruptFlag && NextDeliverable(m) >= 0;
-}
-
 void DeliverInterrupts() {
   InterruptMachine& m = Machine();
   while (m.InterruptFlag && (m.Requests & ~m.Mask)) {
-    int irq = NextDeliverable(m);
+    int irq = PicNextDeliverable(m);
     if (irq < 0) return;
     InterruptHandler handler = m.Vectors[FirstIrqVector + irq];
     uint8_t bit = uint8_t(1u << irq);

@@ -42,9 +42,11 @@ inline UartMachine& Machine() { return TheMachine; }
 // 0..3 for an address of a UART's eight registers, else -1. The four bases
 // differ only in address bits 8 and 4 (3F8h, 2F8h, 3E8h, 2E8h), so one mask
 // finds all 32 addresses and those two bits, inverted, give the index.
-constexpr int UartAt(uint16_t address) {
-  if ((address & ~0x117u) != 0x2E8) return -1;
+constexpr int UartIndexOf(uint16_t address) {
   return int(((~address >> 8) & 1u) | ((~address >> 3) & 2u));
+}
+constexpr int UartAt(uint16_t address) {
+  return (address & ~0x117u) == 0x2E8 ? UartIndexOf(address) : -1;
 }
 static_assert(UartAt(UartBase[0]) == 0 && UartAt(UartBase[1] + 7) == 1 && UartAt(UartBase[2] + 2) == 2 &&
               UartAt(UartBase[3] + 5) == 3 && UartAt(0x2F0) == -1 && UartAt(0x3FF + 1) == -1);
@@ -79,7 +81,7 @@ constexpr std::array<uint8_t, 1u << UartCount> IrqLinesOf = [] {
 
 // The chips' outputs are followed here; the 8259 hears of the IRQ lines
 // that rose. True when that latched a request that can interrupt now.
-bool FollowIrqs(uint8_t chipIrqs) {
+[[gnu::always_inline]] inline bool FollowIrqs(uint8_t chipIrqs) {
   UartMachine& m = Machine();
   uint8_t risen = IrqLinesOf[chipIrqs] & ~IrqLinesOf[m.ChipIrqs];
   m.ChipIrqs = chipIrqs;
@@ -87,7 +89,7 @@ bool FollowIrqs(uint8_t chipIrqs) {
 }
 
 // The output of one chip as it is now, in the bits of ChipIrqs.
-uint8_t WithChipIrq(int index) {
+[[gnu::always_inline]] inline uint8_t WithChipIrq(int index) {
   UartMachine& m = Machine();
   uint8_t bit = uint8_t(1u << index);
   return ChipIrqLine(m.Chips[index]) ? uint8_t(m.ChipIrqs | bit) : uint8_t(m.ChipIrqs & ~bit);
@@ -106,7 +108,7 @@ bool UpdateIrqLines() {
 // After a chip may have changed. A request can only be new when an IRQ line
 // rose: every other one waiting is held back by the flag, the mask or one in
 // service, and is delivered when that changes.
-void AfterAccess(int chip) {
+[[gnu::always_inline]] inline void AfterAccess(int chip) {
   if (FollowIrqs(WithChipIrq(chip))) DeliverInterrupts();
 }
 
@@ -156,27 +158,51 @@ void UpdateListening() {
 // every byte, so those two accesses take a short way of their own with the
 // same effect as the general one. -1 when the access is not one of them.
 int FastUart(uint16_t address, uint8_t reg) {
-  int index = UartAt(address);
-  if (index < 0 || (address & 7) != reg || !Machine().LineReady[index]) return -1;
-  return index;
+  if ((address & ~0x110u) != 0x2E8u + reg) return -1;  // that register of one of the four
+  int index = UartIndexOf(address);
+  return Machine().LineReady[index] ? index : -1;
 }
 
 // IIR changes the chip only when it ends a THRE interrupt, which can only
-// lower its output: nothing for the 8259 to hear.
+// lower its output: nothing for the 8259 to hear. That identification means
+// no line-status or received-data cause is enabled and pending, so the
+// output stays up only for an enabled modem-status change.
 uint8_t ReadIir(int index) {
   UartMachine& m = Machine();
   UartChip& chip = m.Chips[index];
-  bool thre = chip.ThrePending;
   uint8_t id = ChipReadIir(chip);
-  if (thre != chip.ThrePending) m.ChipIrqs = WithChipIrq(index);
+  if ((id & 0x0F) != 0x02) return id;
+  uint8_t bit = uint8_t(1u << index);
+  bool stillUp = (chip.Ier & 0x08) && (chip.Msr & MsrDeltas) && (chip.Mcr & McrOut2);
+  m.ChipIrqs = stillUp ? uint8_t(m.ChipIrqs | bit) : uint8_t(m.ChipIrqs & ~bit);
   return id;
 }
 
-void WriteThr(int index, uint8_t value) {
+// THR written the general way: the transmitted bytes' space grown when full,
+// and whatever the line side does with the byte.
+[[gnu::noinline]] void WriteThrGeneral(int index, uint8_t value) {
   UartMachine& m = Machine();
   UartChip& chip = m.Chips[index];
   ChipTransmit(chip, value);
-  if (chip.Present) LineAfterTransmit(m.Lines[index], chip);
+  if (LineOnlyCollects(m.Lines[index], chip.OutgoingCount)) {
+    ChipSetTxRoom(chip, true);
+  } else {
+    LineTransmitted(m.Lines[index], chip);
+  }
+  AfterAccess(index);
+}
+
+// Most bytes find room and are only collected, the room given back at once:
+// that case needs no call but the 8259's, so no registers saved.
+void WriteThr(int index, uint8_t value) {
+  UartMachine& m = Machine();
+  UartChip& chip = m.Chips[index];
+  if (!chip.Present) [[unlikely]] return;  // nothing changes: its output stays low
+  bool room = chip.OutgoingCount < chip.OutgoingSpace.size();
+  bool common = room && LineOnlyCollects(m.Lines[index], chip.OutgoingCount + 1);
+  if (!common) [[unlikely]] return WriteThrGeneral(index, value);
+  ChipTakeByte(chip, value);
+  ChipSetTxRoom(chip, true);
   AfterAccess(index);
 }
 
@@ -307,7 +333,7 @@ void UartServiceNow() {
 void UartFlushLines() {
   UartMachine& m = Machine();
   for (int i = 0; i < UartCount; ++i) {
-    if (m.LineReady[i] && !m.Chips[i].Outgoing.empty()) LineFlushWait(m.Lines[i], m.Chips[i]);
+    if (m.LineReady[i] && m.Chips[i].OutgoingCount != 0) LineFlushWait(m.Lines[i], m.Chips[i]);
   }
 }
 

@@ -88,6 +88,10 @@ void ChipWrite(UartChip& chip, uint8_t reg, uint8_t value) {
   }
 }
 
+void ChipGrowOutgoing(UartChip& chip) {
+  chip.OutgoingSpace.resize(chip.OutgoingSpace.size() < 64 ? 64 : chip.OutgoingSpace.size() * 2);
+}
+
 void ChipReceive(UartChip& chip, const uint8_t* bytes, size_t count) {
   chip.Incoming.insert(chip.Incoming.end(), bytes, bytes + count);
   LoadNextByte(chip);

@@ -45,7 +45,11 @@ struct UartChip {
   bool TxRoom = true;         // the line side takes another byte now
   std::vector<uint8_t> Incoming;  // bytes from the line waiting to enter RBR
   size_t IncomingPos = 0;         // next of them
-  std::vector<uint8_t> Outgoing;  // bytes transmitted, not yet taken by the line side
+  // Bytes transmitted, not yet taken by the line side: the first
+  // OutgoingCount of OutgoingSpace, which only grows, so that taking a byte
+  // is a store and a count.
+  std::vector<uint8_t> OutgoingSpace;
+  size_t OutgoingCount = 0;
 };
 
 uint8_t ChipRead(UartChip& chip, uint8_t reg);
@@ -61,26 +65,44 @@ inline uint8_t ChipCauses(const UartChip& chip) {
 
 // The IIR value now, without the side effect of reading it: the enabled
 // cause of highest priority (line status, received data, transmitter empty,
-// modem status).
+// modem status). Asked in that order, so that a transmitting driver's read
+// finds its answer after two quick misses.
 inline uint8_t ChipInterruptId(const UartChip& chip) {
-  static constexpr uint8_t IdOfCauses[16] = {0x01, 0x04, 0x02, 0x04, 0x06, 0x06, 0x06, 0x06,
-                                             0x00, 0x04, 0x02, 0x04, 0x06, 0x06, 0x06, 0x06};
-  uint8_t id = IdOfCauses[ChipCauses(chip) & chip.Ier];
+  uint8_t enabled = chip.Ier;
+  uint8_t id = 0x01;
+  if ((chip.Lsr & LsrErrors) && (enabled & 0x04)) {
+    id = 0x06;
+  } else if ((chip.Lsr & LsrDataReady) && (enabled & 0x01)) {
+    id = 0x04;
+  } else if (chip.ThrePending && (enabled & 0x02)) {
+    id = 0x02;
+  } else if ((chip.Msr & MsrDeltas) && (enabled & 0x08)) {
+    id = 0x00;
+  }
   return chip.FifoOn ? uint8_t(id | IirFifoBits) : id;
 }
 
-// The chip drives its IRQ line: an enabled cause and OUT2 set.
+// The chip drives its IRQ line: an enabled cause and OUT2 set. The
+// transmitter-empty cause is looked at first, as it is the one that raises
+// the line again after every byte a driver transmits.
 inline bool ChipIrqLine(const UartChip& chip) {
-  return chip.Present && (chip.Mcr & McrOut2) && (ChipCauses(chip) & chip.Ier) != 0;
+  if (!chip.Present || !(chip.Mcr & McrOut2)) return false;
+  return (chip.ThrePending && (chip.Ier & 0x02)) || (ChipCauses(chip) & chip.Ier) != 0;
 }
 
 // THR written (DLAB off) and IIR read: the two registers a transmitting
 // driver's interrupt routine touches for every byte, so inline for the bus.
-inline void ChipTransmit(UartChip& chip, uint8_t value) {
-  if (!chip.Present) return;
-  chip.Outgoing.push_back(value);
+// ChipTakeByte is the THR write of a present chip whose space has room.
+inline void ChipTakeByte(UartChip& chip, uint8_t value) {
+  chip.OutgoingSpace[chip.OutgoingCount++] = value;
   chip.ThrePending = false;
   chip.Lsr &= ~(LsrThrEmpty | LsrTxEmpty);  // until the line side says it has room
+}
+void ChipGrowOutgoing(UartChip& chip);
+inline void ChipTransmit(UartChip& chip, uint8_t value) {
+  if (!chip.Present) return;
+  if (chip.OutgoingCount == chip.OutgoingSpace.size()) ChipGrowOutgoing(chip);
+  ChipTakeByte(chip, value);
 }
 
 inline uint8_t ChipReadIir(UartChip& chip) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 
 #include "platform/wait/wait.h"
@@ -32,7 +33,7 @@ void UpdateWatch(UartLine& line, const UartChip& chip) {
   short events = 0;
   if (HasDescriptor(line)) {
     if (line.Listening && ChipWantsInput(chip)) events |= POLLIN;
-    if (!chip.Outgoing.empty()) events |= POLLOUT;
+    if (chip.OutgoingCount != 0) events |= POLLOUT;
   }
   if (events == line.Watched) return;
   if (events == 0) {
@@ -80,7 +81,7 @@ void LoseLine(UartLine& line, UartChip& chip) {
   line.Watched = 0;
   line.HungUp = true;
   line.Blocked = false;
-  chip.Outgoing.clear();
+  chip.OutgoingCount = 0;
   ChipSetTxRoom(chip, true);  // bytes for a dead line simply vanish
   FollowModemInputs(line, chip);
 }
@@ -241,22 +242,23 @@ void LineClose(UartLine& line) {
 }
 
 void LineFlush(UartLine& line, UartChip& chip) {
-  std::vector<uint8_t>& out = chip.Outgoing;
+  const uint8_t* out = chip.OutgoingSpace.data();
+  size_t& count = chip.OutgoingCount;
   if (line.Kind == LineKind::Test) {
-    line.TestSent.append(out.begin(), out.end());
-    out.clear();
+    line.TestSent.append(out, out + count);
+    count = 0;
     ChipSetTxRoom(chip, !line.TestHeld);
     return;
   }
   if (!HasDescriptor(line)) {
-    out.clear();
+    count = 0;
     ChipSetTxRoom(chip, true);
     return;
   }
   size_t sent = 0;
-  while (sent < out.size()) {
-    ssize_t put = line.IsSocket ? send(line.Fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL)
-                                : write(line.Fd, out.data() + sent, out.size() - sent);
+  while (sent < count) {
+    ssize_t put = line.IsSocket ? send(line.Fd, out + sent, count - sent, MSG_NOSIGNAL)
+                                : write(line.Fd, out + sent, count - sent);
     if (put > 0) {
       sent += size_t(put);
     } else if (put < 0 && errno == EINTR) {
@@ -268,19 +270,20 @@ void LineFlush(UartLine& line, UartChip& chip) {
       return;
     }
   }
-  out.erase(out.begin(), out.begin() + long(sent));
+  memmove(chip.OutgoingSpace.data(), out + sent, count - sent);
+  count -= sent;
   bool wasBlocked = line.Blocked;
-  line.Blocked = !out.empty();
-  if (!out.empty() && sent > 0) line.FirstCollectedMs = LineClockMs();
+  line.Blocked = count != 0;
+  if (count != 0 && sent > 0) line.FirstCollectedMs = LineClockMs();
   if (wasBlocked != line.Blocked) FollowModemInputs(line, chip);
-  ChipSetTxRoom(chip, out.size() < LineChunkBytes);
+  ChipSetTxRoom(chip, count < LineChunkBytes);
   UpdateWatch(line, chip);
 }
 
 void LineFlushWait(UartLine& line, UartChip& chip) {
   int64_t until = LineClockMs() + FlushWaitMs;
   LineFlush(line, chip);
-  while (HasDescriptor(line) && !chip.Outgoing.empty() && LineClockMs() < until) {
+  while (HasDescriptor(line) && chip.OutgoingCount != 0 && LineClockMs() < until) {
     pollfd entry{line.Fd, POLLOUT, 0};
     poll(&entry, 1, 50);
     LineFlush(line, chip);
@@ -288,18 +291,18 @@ void LineFlushWait(UartLine& line, UartChip& chip) {
 }
 
 void LineTransmitted(UartLine& line, UartChip& chip) {
-  const std::vector<uint8_t>& out = chip.Outgoing;
+  size_t collected = chip.OutgoingCount;
   if (line.Kind == LineKind::Test) {
     LineFlush(line, chip);
     return;
   }
-  if (out.size() == 1) {
+  if (collected == 1) {
     line.FirstCollectedMs = LineClockMs();
     ChipSetTxRoom(chip, true);
     UpdateWatch(line, chip);
     return;
   }
-  if (out.size() >= LineChunkBytes || LineClockMs() - line.FirstCollectedMs >= LineFlushAgeMs) {
+  if (collected >= LineChunkBytes || LineClockMs() - line.FirstCollectedMs >= LineFlushAgeMs) {
     LineFlush(line, chip);
   } else {
     ChipSetTxRoom(chip, true);
@@ -357,7 +360,7 @@ void LineApplySettings(UartLine& line, const UartChip& chip) {
 void LineService(UartLine& line, UartChip& chip) {
   if (!HasDescriptor(line)) return;
   short events = WaitLastEvents(line.Fd);
-  if (!chip.Outgoing.empty()) LineFlush(line, chip);
+  if (chip.OutgoingCount != 0) LineFlush(line, chip);
   // After a hang-up the rest is read at once, so that the poll stops reporting it.
   bool hangUp = events & (POLLHUP | POLLERR);
   if (HasDescriptor(line) && (((events & POLLIN) && ChipWantsInput(chip)) || hangUp)) {

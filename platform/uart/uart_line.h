@@ -52,19 +52,15 @@ void LineOpenTest(UartLine& line, UartChip& chip);
 void LineClose(UartLine& line);
 
 // After THR was written: collect, write when due, and give room back. Most
-// bytes are only collected, which is done here inline; the first of a
-// chunk, a full chunk, the look at the clock and a test line take the rest.
-void LineTransmitted(UartLine& line, UartChip& chip);
-inline void LineAfterTransmit(UartLine& line, UartChip& chip) {
-  size_t collected = chip.Outgoing.size();
-  bool collectOnly = collected > 1 && collected < LineChunkBytes &&
-                     collected % LineAgeCheckBytes != 0 && line.Kind != LineKind::Test;
-  if (collectOnly) {
-    ChipSetTxRoom(chip, true);
-  } else {
-    LineTransmitted(line, chip);
-  }
+// bytes are only collected, which the bus does itself when LineOnlyCollects
+// says so (the room given back at once); the first of a chunk, a full chunk,
+// the look at the clock and a test line take LineTransmitted.
+// `collected` counts the byte just transmitted.
+inline bool LineOnlyCollects(const UartLine& line, size_t collected) {
+  return collected > 1 && collected < LineChunkBytes && collected % LineAgeCheckBytes != 0 &&
+         line.Kind != LineKind::Test;
 }
+void LineTransmitted(UartLine& line, UartChip& chip);
 // After RBR was read: watch the descriptor again once the chip wants more.
 void LineAfterReceive(UartLine& line, UartChip& chip);
 // Whether a driver takes received bytes now; reading stops while none does.

@@ -2,6 +2,7 @@
 // inside the text window, scrolling, clearing and cursor moves.
 #include "platform/video/video.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -13,14 +14,20 @@ void PutCell(int column, int row, uint8_t ch, uint8_t attribute) {
   Video.Changed = true;
 }
 
+// A cell at a time as one two-byte copy, which the compiler turns into
+// wide stores: every line of a long listing blanks the row it scrolls in.
 void BlankRow(int row, int fromColumn) {
-  for (int column = fromColumn; column <= Video.WindowRight; ++column) {
-    PutCell(column, row, ' ', Video.TextAttribute);
-  }
+  const uint8_t blank[2] = {' ', Video.TextAttribute};
+  int right = Video.WindowRight;
+  uint8_t* cell = Video.Memory + (row * ScreenColumns + fromColumn) * 2;
+  for (int column = fromColumn; column <= right; ++column, cell += 2) memcpy(cell, blank, 2);
+  if (fromColumn <= right) Video.Changed = true;
 }
 
-// The bytes the teletype acts on instead of showing them.
-bool IsTeletypeControl(uint8_t ch) { return ch == 0x07 || ch == 0x08 || ch == 0x0A || ch == 0x0D; }
+// The bytes the teletype acts on instead of showing them: bell, backspace,
+// line feed and carriage return, as bits of one mask.
+constexpr uint32_t TeletypeControls = 1u << 0x07 | 1u << 0x08 | 1u << 0x0A | 1u << 0x0D;
+bool IsTeletypeControl(uint8_t ch) { return ch <= 0x0D && (TeletypeControls >> ch & 1u); }
 
 void LineFeed() {
   if (Video.CursorRow < Video.WindowBottom) {
@@ -81,16 +88,19 @@ void ConsoleWriteText(std::string_view text) {
     if (IsTeletypeControl(ch)) continue;
     // The rest of a run of plain bytes: cells to the window's right edge,
     // where ConsoleWrite takes over again to wrap.
+    // Through locals, as a store to a cell could otherwise be the cursor.
     int column = Video.CursorColumn;
+    size_t room = column < Video.WindowRight ? size_t(Video.WindowRight - column) : 0;
+    const char* next = text.data() + i;
+    const char* limit = next + std::min(room, text.size() - i);
     uint8_t attribute = Video.TextAttribute;
     uint8_t* cell = Video.Memory + (Video.CursorRow * ScreenColumns + column) * 2;
-    while (i < text.size() && column < Video.WindowRight && !IsTeletypeControl(static_cast<uint8_t>(text[i]))) {
-      cell[0] = static_cast<uint8_t>(text[i++]);
+    for (; next < limit && !IsTeletypeControl(static_cast<uint8_t>(*next)); ++next, cell += 2) {
+      cell[0] = static_cast<uint8_t>(*next);
       cell[1] = attribute;
-      cell += 2;
-      ++column;
     }
-    Video.CursorColumn = column;
+    Video.CursorColumn = column + int(next - (text.data() + i));
+    i = size_t(next - text.data());
   }
 }
 

@@ -63,7 +63,7 @@ void ModemStatusInterrupt(PortState& port) {
 }
 
 // Acts on the UART's identification until it reports nothing pending.
-void ServicePort(PortState& port) {
+[[gnu::noinline]] void ServicePort(PortState& port) {
   for (;;) {
     switch (PortIn(port.Base + 2)) {
       case 0x06: LineStatusInterrupt(port); break;
