@@ -4,6 +4,16 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+void HandOnBlock(BlockPump& pump) {
+  pump.Emit(pump.Block.data());
+  ++pump.Blocks;
+  pump.Used = 0;
+}
+
+}  // namespace
+
 void StartBlocks(BlockPump& pump, std::function<void(const uint8_t* block)> emit) {
   pump.Used = 0;
   pump.Blocks = 0;
@@ -11,12 +21,13 @@ void StartBlocks(BlockPump& pump, std::function<void(const uint8_t* block)> emit
 }
 
 void PumpBytes(BlockPump& pump, std::string_view bytes) {
+  if (bytes.size() <= QwkBlockSize - pump.Used) {  // most lines: no block is full yet
+    memcpy(pump.Block.data() + pump.Used, bytes.data(), bytes.size());
+    pump.Used += bytes.size();
+    return;
+  }
   for (size_t at = 0; at < bytes.size();) {
-    if (pump.Used == QwkBlockSize) {
-      pump.Emit(pump.Block.data());
-      ++pump.Blocks;
-      pump.Used = 0;
-    }
+    if (pump.Used == QwkBlockSize) HandOnBlock(pump);
     size_t take = std::min(QwkBlockSize - pump.Used, bytes.size() - at);
     memcpy(pump.Block.data() + pump.Used, bytes.data() + at, take);
     pump.Used += take;
@@ -24,10 +35,13 @@ void PumpBytes(BlockPump& pump, std::string_view bytes) {
   }
 }
 
+void PumpByte(BlockPump& pump, char byte) {
+  if (pump.Used == QwkBlockSize) HandOnBlock(pump);
+  pump.Block[pump.Used++] = static_cast<uint8_t>(byte);
+}
+
 uint32_t FinishBlocks(BlockPump& pump) {
   std::fill(pump.Block.begin() + static_cast<std::ptrdiff_t>(pump.Used), pump.Block.end(), ' ');
-  pump.Emit(pump.Block.data());
-  ++pump.Blocks;
-  pump.Used = 0;
+  HandOnBlock(pump);
   return pump.Blocks;
 }

@@ -20,5 +20,6 @@ struct BlockPump {
 // Starts a message's text with emit as the receiver of its blocks.
 void StartBlocks(BlockPump& pump, std::function<void(const uint8_t* block)> emit);
 void PumpBytes(BlockPump& pump, std::string_view bytes);
+void PumpByte(BlockPump& pump, char byte);
 // Pads and hands on the last block; returns the message's text blocks.
 uint32_t FinishBlocks(BlockPump& pump);

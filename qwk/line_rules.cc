@@ -50,10 +50,6 @@ bool RewriteKludge(std::string_view line, std::string& rewritten) {
 
 // Appends text with every tab as eight blanks, at most limit characters.
 void AppendExpanded(std::string_view text, size_t limit, std::string& out) {
-  if (text.find('\t') == std::string_view::npos) {
-    out.append(text.substr(0, limit));
-    return;
-  }
   size_t start = out.size();
   for (char c : text) {
     if (c == '\t') {
@@ -69,24 +65,37 @@ void AppendExpanded(std::string_view text, size_t limit, std::string& out) {
 // The first characters of ";rep", of a tear line and of the kludge
 // openings: a line that starts with none of them is taken as it stands.
 bool MayBeSpecial(std::string_view line) {
-  return !line.empty() && std::string_view("; -.#").find(line[0]) != std::string_view::npos;
+  if (line.empty()) return false;
+  switch (line[0]) {
+    case ';': case ' ': case '-': case '.': case '#': return true;
+    default: return false;
+  }
 }
 
 }  // namespace
 
-bool ConvertLine(LineRules& rules, std::string_view line, std::string& out) {
+bool ConvertLine(LineRules& rules, std::string_view line, std::string& scratch, std::string_view& text) {
   bool special = MayBeSpecial(line);
   if (special && Opens(line, ";rep")) return false;
   if (special && IsTearLine(line)) rules.TearLineSeen = true;
   if (rules.TearLineSeen && line.size() <= 1) return false;
+  scratch.clear();
   std::string rewritten;
-  bool kludge = special && RewriteKludge(line, rewritten);
-  if (kludge && !rules.TearLineSeen) {
-    out += "---";
-    out += QwkLineEnd;
-    rules.TearLineSeen = true;
+  if (special && RewriteKludge(line, rewritten)) {
+    if (!rules.TearLineSeen) {
+      scratch = "---";
+      scratch += QwkLineEnd;
+      rules.TearLineSeen = true;
+    }
+    AppendExpanded(rewritten, QwkLineLimit, scratch);
+    text = scratch;
+    return true;
   }
-  AppendExpanded(kludge ? std::string_view(rewritten) : line, QwkLineLimit, out);
-  out += QwkLineEnd;
+  if (line.find('\t') == std::string_view::npos) {
+    text = line.substr(0, QwkLineLimit);  // the line as it stands, not copied
+    return true;
+  }
+  AppendExpanded(line, QwkLineLimit, scratch);
+  text = scratch;
   return true;
 }

@@ -16,6 +16,7 @@ struct LineRules {
   bool TearLineSeen = false;  // a tear or kludge line was met; QwkNetTag "*"
 };
 
-// Appends the converted bytes of line (E3h included) to out; false when the
-// line is dropped.
-bool ConvertLine(LineRules& rules, std::string_view line, std::string& out);
+// The converted bytes of line without the E3h that closes them, as a view of
+// line itself (a plain line) or of scratch (a rewritten one), holding until
+// either changes; false when the line is dropped.
+bool ConvertLine(LineRules& rules, std::string_view line, std::string& scratch, std::string_view& text);

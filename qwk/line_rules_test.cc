@@ -10,8 +10,13 @@ namespace {
 // The bytes of a message's lines after conversion, with E3h shown as "|".
 std::string Convert(const std::vector<std::string>& lines, bool* tear = nullptr) {
   LineRules rules;
-  std::string out;
-  for (const std::string& line : lines) ConvertLine(rules, line, out);
+  std::string out, scratch;
+  for (const std::string& line : lines) {
+    std::string_view text;
+    if (!ConvertLine(rules, line, scratch, text)) continue;
+    out.append(text);
+    out += QwkLineEnd;
+  }
   for (char& c : out) {
     if (c == QwkLineEnd) c = '|';
   }

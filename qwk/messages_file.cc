@@ -132,11 +132,11 @@ void WriteMessage(int conference, const MessageHeader& host, bool personal, uint
   StartBlocks(pump, AppendMessagesBlock);
   LineRules rules;
   if (OpenText(reader, host.Number)) {
-    std::string_view line;
-    std::string& bytes = OpenPacket.LineBytes;
+    std::string_view line, text;
     while (ReadTextLine(reader, line)) {
-      bytes.clear();
-      if (ConvertLine(rules, line, bytes)) PumpBytes(pump, bytes);
+      if (!ConvertLine(rules, line, OpenPacket.LineScratch, text)) continue;
+      PumpBytes(pump, text);
+      PumpByte(pump, QwkLineEnd);
     }
     CloseText(reader);
   } else {

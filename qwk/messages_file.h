@@ -27,7 +27,7 @@ struct PacketFiles {
   DosFile PersonalIndex;             // PERSONAL.NDX
   RecordBuffer PersonalIndexOut;
   uint32_t PersonalEntries = 0;
-  std::string LineBytes;             // a text line as converted, kept from line to line
+  std::string LineScratch;           // a text line as rewritten, kept from line to line
 };
 extern PacketFiles OpenPacket;
 

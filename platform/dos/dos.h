@@ -151,7 +151,7 @@ int DosLockRange(DosFile& file, uint32_t offset, uint32_t length);
 int DosUnlockRange(DosFile& file, uint32_t offset, uint32_t length);
 
 int DosClose(DosFile& file);  // closing a closed file is error 103
-bool DosIsOpen(const DosFile& file);
+inline bool DosIsOpen(const DosFile& file) { return file.Handle >= 0; }
 
 // By name. A read-only file (attribute 01h, kept as the host owner's write
 // permission) cannot be deleted or opened for writing: 5. Renaming stays on

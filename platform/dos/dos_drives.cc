@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
@@ -141,39 +142,41 @@ std::string DosHostJoin(int drive, const std::vector<std::string>& names) {
 
 int DosSplitPath(const std::string& dosPath, DosPathParts& parts) {
   const DosMachineState& state = DosState();
-  std::string rest = dosPath;
+  std::string_view rest = dosPath;
   parts.Drive = state.CurrentDrive;
   if (rest.size() >= 2 && rest[1] == ':') {
     int drive = DosDriveNumber(rest[0]);
     if (drive < 0 || rest[0] == 0) return DosInvalidDrive;
     parts.Drive = drive;
-    rest = rest.substr(2);
+    rest.remove_prefix(2);
   } else if (DosDriveNumber(0) < 0) {
     return DosInvalidDrive;
   }
   parts.Names.clear();
   if (rest.empty() || !IsSeparator(rest[0])) parts.Names = state.CurrentFolder[parts.Drive];
-  std::string name;
-  for (char c : rest + "\\") {
-    if (!IsSeparator(c)) {
-      name += c;
-      continue;
-    }
+  // Each name runs to the next separator or to the end.
+  for (size_t start = 0; start <= rest.size();) {
+    size_t end = start;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view name = rest.substr(start, end - start);
     if (name == "..") {
       // At the root ".." stays at the root, as in DOS.
       if (!parts.Names.empty()) parts.Names.pop_back();
     } else if (!name.empty() && name != ".") {
-      parts.Names.push_back(name);
+      parts.Names.emplace_back(name);
     }
-    name.clear();
+    start = end + 1;
   }
   return DosOk;
 }
 
 std::string DosFullName(const DosPathParts& parts) {
-  std::string full = std::string(1, static_cast<char>('A' + parts.Drive)) + ":";
-  for (const std::string& name : parts.Names) full += "\\" + name;
-  if (parts.Names.empty()) full += "\\";
+  std::string full = {static_cast<char>('A' + parts.Drive), ':'};
+  for (const std::string& name : parts.Names) {
+    full += '\\';
+    full += name;
+  }
+  if (parts.Names.empty()) full += '\\';
   return DosUpper(full);
 }
 

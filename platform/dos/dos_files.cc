@@ -95,8 +95,6 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
   return DosSetResult(DosOk);
 }
 
-bool DosIsOpen(const DosFile& file) { return file.Handle >= 0; }
-
 int DosClose(DosFile& file) {
   if (int error = DosBeginOperation()) return DosSetResult(error);
   if (!DosIsOpen(file)) return DosSetResult(DosFileNotOpen);

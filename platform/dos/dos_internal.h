@@ -55,8 +55,14 @@ struct DosMachineState {
   std::unordered_map<std::string, DosFolderMatch> FolderMatches;
 };
 
-// The one machine, with the drive map loaded on first use.
-DosMachineState& DosState();
+// The one machine, with the drive map loaded on first use. Every file
+// operation calls it, so that once loaded it costs one look at a pointer.
+extern DosMachineState* DosLoadedState;  // null until the first use
+DosMachineState& DosFirstState();
+inline DosMachineState& DosState() {
+  if (DosLoadedState != nullptr) [[likely]] return *DosLoadedState;
+  return DosFirstState();
+}
 // Reads the drive map and the start-up drive and folder from the host.
 void DosLoadMachine(DosMachineState& state);
 

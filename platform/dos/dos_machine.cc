@@ -50,17 +50,19 @@ void TellFaultOutcome(const DosMachineState& state) {
 
 namespace {
 
-// Kept out of DosState, which every file operation calls.
-[[gnu::noinline, gnu::cold]] void LoadState(DosMachineState& state) {
+void LoadState(DosMachineState& state) {
   DosLoadMachine(state);
   LoadFaultSetting(state);
 }
 
 }  // namespace
 
-DosMachineState& DosState() {
+DosMachineState* DosLoadedState = nullptr;
+
+DosMachineState& DosFirstState() {
   static DosMachineState state;
-  if (!state.Loaded) [[unlikely]] LoadState(state);
+  if (!state.Loaded) LoadState(state);
+  DosLoadedState = &state;
   return state;
 }
 

@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -117,27 +121,24 @@ namespace {
 
 bool IsLineStop(char c) { return c == '\r' || c == '\n' || c == TextEnd; }
 
-// The top bit of every byte of word that is below 20h, as every line stop
-// is (a byte above one may be marked too; each mark is looked at).
-uint64_t ControlBytes(uint64_t word) {
-  constexpr uint64_t Ones = 0x0101010101010101ULL;
-  return (word - 0x20 * Ones) & ~word & 0x80 * Ones;
-}
-static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
-
 // The position of the first line end or Ctrl-Z at or after from, or ReadEnd
-// when there is none: one pass, eight bytes at a time.
+// when there is none: one pass, sixteen bytes at a time where the processor
+// has SSE2. Every line stop is below 20h; a byte below 20h that is none (a
+// tab, say) is looked at and passed.
 size_t LineStop(const DosFile& file, size_t from) {
   const char* bytes = file.ReadBuffer.data();
   size_t at = from;
-  for (; file.ReadEnd - at >= 8; at += 8) {
-    uint64_t word;
-    memcpy(&word, bytes + at, sizeof word);
-    for (uint64_t marks = ControlBytes(word); marks != 0; marks &= marks - 1) {
-      size_t marked = at + static_cast<size_t>(std::countr_zero(marks)) / 8;
+#ifdef __SSE2__
+  const __m128i below20 = _mm_set1_epi8(0x1F);
+  for (; file.ReadEnd - at >= 16; at += 16) {
+    __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    auto marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, below20), chunk)));
+    for (; marks != 0; marks &= marks - 1) {
+      size_t marked = at + static_cast<size_t>(std::countr_zero(marks));
       if (IsLineStop(bytes[marked])) return marked;
     }
   }
+#endif
   for (; at < file.ReadEnd; ++at) {
     if (IsLineStop(bytes[at])) return at;
   }
