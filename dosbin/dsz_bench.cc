@@ -98,8 +98,9 @@ int main(int argc, char** argv) {
   printf("ZMODEM send of %ld MB over a pty\n", megabytes);
   printf("  through DSZ.COM  %8.3f s\n", through);
   printf("  plain sz         %8.3f s  (DSZ / sz = %.2f)\n", plain, through / plain);
-  PrintFigure("dsz_s", through);
-  PrintFigure("sz_s", plain);
+  // A figure that failed is left out, so that the table shows none.
+  if (through > 0) PrintFigure("dsz_s", through);
+  if (plain > 0) PrintFigure("sz_s", plain);
   fs::remove_all(root);
   return through > 0 && plain > 0 ? 0 : 1;
 }
