@@ -2,6 +2,7 @@
 #include "qwk/line_rules.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -62,14 +63,13 @@ void AppendExpanded(std::string_view text, size_t limit, std::string& out) {
   out.resize(std::min(out.size(), start + limit));
 }
 
-// The first characters of ";rep", of a tear line and of the kludge
-// openings: a line that starts with none of them is taken as it stands.
+// A line that starts with none of the first characters of ";rep", of a
+// tear line and of the kludge openings is taken as it stands.
 bool MayBeSpecial(std::string_view line) {
   if (line.empty()) return false;
-  switch (line[0]) {
-    case ';': case ' ': case '-': case '.': case '#': return true;
-    default: return false;
-  }
+  if (line[0] == ';' || line[0] == '-') return true;
+  return std::any_of(std::begin(KludgeRules), std::end(KludgeRules),
+                     [&](const KludgeRule& rule) { return line[0] == rule.Opening[0]; });
 }
 
 }  // namespace

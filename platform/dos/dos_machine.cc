@@ -48,20 +48,14 @@ void TellFaultOutcome(const DosMachineState& state) {
 
 }  // namespace
 
-namespace {
-
-void LoadState(DosMachineState& state) {
-  DosLoadMachine(state);
-  LoadFaultSetting(state);
-}
-
-}  // namespace
-
 DosMachineState* DosLoadedState = nullptr;
 
 DosMachineState& DosFirstState() {
   static DosMachineState state;
-  if (!state.Loaded) LoadState(state);
+  if (!state.Loaded) {
+    DosLoadMachine(state);
+    LoadFaultSetting(state);
+  }
   DosLoadedState = &state;
   return state;
 }
