@@ -7,7 +7,9 @@
 // `zip -9` takes to compress the packet, on the same files in the same run.
 // Prints figures only; it checks nothing.
 //
-// The build is timed alone; its system calls are counted in a second build
+// The build and `cat` take turns over several rounds (five unless told),
+// each on a host written afresh, and each figure is the median of its
+// rounds. The build is timed alone; its system calls are counted in a second build
 // of the same host made afresh, because counting them slows every call down
 // and `cat` is not slowed so. `cat` reads the files the build read, into
 // /dev/null: the boards the build scanned and, of the one where the packet
@@ -16,6 +18,7 @@
 // each first read of a file sets its access time, for the one as for the
 // other.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,7 +40,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const Usage = "packet_bench [BOARDS [MESSAGES-PER-BOARD]]   (defaults 20 and 1000)";
+const char* const Usage =
+    "packet_bench [BOARDS [MESSAGES-PER-BOARD [ROUNDS]]]   (defaults 20, 1000 and 5)";
 
 // One 128-byte MESSAGE.CTL record.
 std::string HeaderRecord(int number, int k) {
@@ -85,6 +89,7 @@ void WriteHost(const std::string& root, int boards, int perBoard) {
   for (int b = 0; b < boards; ++b) WriteBoard(root + "/MSG/B" + std::to_string(b), perBoard, b * 7);
   fs::remove_all(root + "/WORK");
   fs::create_directories(root + "/WORK");
+  sync();  // nothing of this round or the last one is still being written out while timed
 }
 
 // The door's records for a local build by JOHN DOE of every board.
@@ -135,27 +140,61 @@ std::string CatCommand(int boards, int perBoard, uint32_t packed) {
   return command + " > /dev/null";
 }
 
+// One build of a freshly written host, timed.
+struct BuildRound {
+  bool Built = false;
+  double Seconds = 0, CpuSeconds = 0, SystemSeconds = 0;
+};
+
+BuildRound TimedBuild(const std::string& root, int boards, int perBoard) {
+  WriteHost(root, boards, perBoard);
+  SetUpSession(root, boards, perBoard);
+  BuildRound round;
+  double cpuBefore = CpuSeconds(), systemBefore = SystemSeconds();
+  double start = WallSeconds();
+  round.Built = BuildPacket();
+  round.Seconds = WallSeconds() - start;
+  round.CpuSeconds = CpuSeconds() - cpuBefore;
+  round.SystemSeconds = SystemSeconds() - systemBefore;
+  CloseDownloadFiles();
+  return round;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = BenchArguments(argc, argv, Usage);
   int boards = static_cast<int>(CountArgument(args, 0, 20, 1, Usage));
   int perBoard = static_cast<int>(CountArgument(args, 1, 1000, 1, Usage));
+  int rounds = static_cast<int>(CountArgument(args, 2, 5, 1, Usage));
   std::string root = MakeBenchFolder("packet_bench");
   if (root.empty()) return 1;
-  WriteHost(root, boards, perBoard);
-  SetUpSession(root, boards, perBoard);
-  long rssBefore = PeakKb();
 
-  double cpuBefore = CpuSeconds(), systemBefore = SystemSeconds();
-  double start = WallSeconds();
-  bool built = BuildPacket();
-  double buildSeconds = WallSeconds() - start;
-  double cpuSeconds = CpuSeconds() - cpuBefore, systemSeconds = SystemSeconds() - systemBefore;
-  CloseDownloadFiles();
-  long rssAfter = PeakKb();
-  uint32_t packed = Build.PacketMessageCount;
-  uintmax_t datBytes = fs::file_size(root + "/WORK/MESSAGES.DAT");
+  // Each round builds on a fresh host and then cats a fresh host; the first
+  // round's packet is measured and zipped before the next host replaces it.
+  bool built = true;
+  uint32_t packed = 0;
+  uintmax_t datBytes = 0;
+  long rssBefore = PeakKb(), rssAfter = 0;
+  double zipSeconds = 0;
+  std::vector<double> buildSeconds, cpuSeconds, systemSeconds, catSeconds;
+  for (int round = 0; round < rounds; ++round) {
+    BuildRound build = TimedBuild(root, boards, perBoard);
+    built = built && build.Built;
+    buildSeconds.push_back(build.Seconds);
+    cpuSeconds.push_back(build.CpuSeconds);
+    systemSeconds.push_back(build.SystemSeconds);
+    if (round == 0) {
+      rssAfter = PeakKb();
+      packed = Build.PacketMessageCount;
+      datBytes = fs::file_size(root + "/WORK/MESSAGES.DAT");
+      zipSeconds = TimeCommand("zip -9 -q ../BENCH.QWK *", root + "/WORK");
+      fs::remove(root + "/BENCH.QWK");
+    }
+    WriteHost(root, boards, perBoard);
+    catSeconds.push_back(TimeCommand(CatCommand(boards, perBoard, packed), root));
+    printf("round %d:               build %.3f s, cat %.3f s\n", round + 1, build.Seconds, catSeconds.back());
+  }
 
   WriteHost(root, boards, perBoard);
   SetUpSession(root, boards, perBoard);
@@ -165,20 +204,19 @@ int main(int argc, char** argv) {
   StopCounting(calls);
   CloseDownloadFiles();
 
-  WriteHost(root, boards, perBoard);
-  double catSeconds = TimeCommand(CatCommand(boards, perBoard, packed), root);
-  double zipSeconds = TimeCommand("zip -9 -q ../BENCH.QWK *", root + "/WORK");
+  double build = Median(buildSeconds), cat = Median(catSeconds);
   printf("packet built:          %s\n", built ? "yes" : "NO");
   printf("boards x messages:     %d x %d\n", boards, perBoard);
   printf("messages packed:       %u\n", packed);
   printf("MESSAGES.DAT:          %.2f MB\n", datBytes / 1e6);
-  printf("build time:            %.3f s (processor %.3f s, %.3f s of it in the kernel)\n",
-         buildSeconds, cpuSeconds, systemSeconds);
-  printf("messages per second:   %.0f\n", packed / buildSeconds);
-  printf("MB per second:         %.2f\n", datBytes / 1e6 / buildSeconds);
+  printf("rounds:                %d (each figure below the median of them)\n", rounds);
+  printf("build time:            %.3f s (processor %.3f s, %.3f s of it in the kernel)\n", build,
+         Median(cpuSeconds), Median(systemSeconds));
+  printf("messages per second:   %.0f\n", packed / build);
+  printf("MB per second:         %.2f\n", datBytes / 1e6 / build);
   printf("peak resident memory:  %ld KB (%ld KB before the build)\n", rssAfter, rssBefore);
-  printf("cat of the boards:     %.3f s (build / cat = %.2f)\n", catSeconds, buildSeconds / catSeconds);
-  printf("zip -9 of the packet:  %.3f s (build / zip = %.2f)\n", zipSeconds, buildSeconds / zipSeconds);
+  printf("cat of the boards:     %.3f s (build / cat = %.2f)\n", cat, build / cat);
+  printf("zip -9 of the packet:  %.3f s (build / zip = %.2f)\n", zipSeconds, build / zipSeconds);
   if (calls.All >= 0 && packed > 0 && calls.Opens > 0) {
     printf("system calls:          %ld, %.2f per message\n", calls.All, double(calls.All) / packed);
     printf("files opened:          %ld, %.2f stat and open calls each\n", calls.Opens,
@@ -189,8 +227,8 @@ int main(int argc, char** argv) {
     printf("system calls:          not counted (no tracepoints here)\n");
   }
   PrintFigure("messages", packed);
-  PrintFigure("build_s", buildSeconds);
-  PrintFigure("cat_s", catSeconds);
+  PrintFigure("build_s", build);
+  PrintFigure("cat_s", cat);
   PrintFigure("zip_s", zipSeconds);
   fs::remove_all(root);
   return 0;

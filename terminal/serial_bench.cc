@@ -4,6 +4,10 @@
 // time each megabyte costs the door, and the processor time of a door
 // waiting for a key. It prints its figures; it is not a timed test.
 //
+// The three throughputs take turns over several rounds (five unless told),
+// and each figure is the median of its rounds, so that the door and its
+// reference meet the same load on the machine.
+//
 // The idle figure is taken twice: GetKey in this process, and the whole door
 // (build/norda on a sample host from build/gthost) left at its main menu.
 #include <fcntl.h>
@@ -83,15 +87,14 @@ double Report(const char* what, size_t bytes, double wall, double cpu, bool comp
   return megabytes / wall;
 }
 
-void DriverThroughput(Caller& caller, size_t bytes) {
+double DriverThroughput(Caller& caller, size_t bytes) {
   std::string text;
   for (int i = 0; i < 4096; ++i) text += char(i % 95 + 32);
   StartReader(caller, bytes);
   double wall = WallSeconds(), cpu = CpuSeconds();
   for (size_t sent = 0; sent < bytes; ++sent) SendByte(1, uint8_t(text[sent % text.size()]));
   bool complete = AwaitReader(caller);
-  PrintFigure("sendbyte_mb_s", Report("SendByte to a pty reader:", bytes, WallSeconds() - wall,
-                                      CpuSeconds() - cpu, complete));
+  return Report("SendByte to a pty reader:", bytes, WallSeconds() - wall, CpuSeconds() - cpu, complete);
 }
 
 std::string TextLine() {
@@ -100,22 +103,22 @@ std::string TextLine() {
   return line + "\r\n";
 }
 
-void PrintThroughput(Caller& caller, size_t bytes) {
+double PrintThroughput(Caller& caller, size_t bytes) {
   std::string line = TextLine();
   size_t lines = bytes / line.size();
   StartReader(caller, lines * line.size());
   double wall = WallSeconds(), cpu = CpuSeconds();
   for (size_t i = 0; i < lines; ++i) Print(line);
   bool complete = AwaitReader(caller);
-  PrintFigure("print_mb_s", Report("Print (80-byte lines) to a pty:", lines * line.size(),
-                                    WallSeconds() - wall, CpuSeconds() - cpu, complete));
+  return Report("Print (80-byte lines) to a pty:", lines * line.size(), WallSeconds() - wall,
+                CpuSeconds() - cpu, complete);
 }
 
 // The reference: the same lines written with write() into the pty's other
 // end in runs of 16 KB, as fast as the line takes them.
-void PlainThroughput(Caller& caller, const char* slave, size_t bytes) {
+double PlainThroughput(Caller& caller, const char* slave, size_t bytes) {
   int line = open(slave, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (line < 0) return;
+  if (line < 0) return 0;
   std::string run;
   while (run.size() < 16384) run += TextLine();
   size_t total = bytes / run.size() * run.size();
@@ -131,8 +134,7 @@ void PlainThroughput(Caller& caller, const char* slave, size_t bytes) {
   }
   close(line);
   complete = AwaitReader(caller) && complete;
-  PrintFigure("plain_mb_s", Report("Plain writes to the pty:", total, WallSeconds() - wall,
-                                    CpuSeconds() - cpu, complete));
+  return Report("Plain writes to the pty:", total, WallSeconds() - wall, CpuSeconds() - cpu, complete);
 }
 
 // A door at a prompt in GetKey; the caller types a key after the wait.
@@ -288,10 +290,12 @@ void SetUpDoor(const char* slave) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* usage = "serial_bench [MEGABYTES [IDLE-SECONDS]]   (defaults 64 and 30; 0 s skips the idle figures)";
+  const char* usage =
+      "serial_bench [MEGABYTES [IDLE-SECONDS [ROUNDS]]]   (defaults 64, 30 and 5; 0 s skips the idle figures)";
   std::vector<std::string> args = BenchArguments(argc, argv, usage);
   size_t megabytes = size_t(CountArgument(args, 0, 64, 1, usage));
   int idleSeconds = int(CountArgument(args, 1, 30, 0, usage));
+  int rounds = int(CountArgument(args, 2, 5, 1, usage));
   signal(SIGPIPE, SIG_IGN);
   setvbuf(stdout, nullptr, _IOLBF, 0);
   Caller caller;
@@ -302,9 +306,18 @@ int main(int argc, char** argv) {
   }
   SetUpDoor(ptsname(caller.Master));
   size_t bytes = megabytes * 1024 * 1024;
-  DriverThroughput(caller, bytes);
-  PrintThroughput(caller, bytes);
-  PlainThroughput(caller, ptsname(caller.Master), bytes);
+  std::vector<double> sendByte, print, plain;
+  for (int round = 1; round <= rounds; ++round) {
+    printf("round %d\n", round);
+    sendByte.push_back(DriverThroughput(caller, bytes));
+    print.push_back(PrintThroughput(caller, bytes));
+    plain.push_back(PlainThroughput(caller, ptsname(caller.Master), bytes));
+  }
+  printf("medians of %d rounds: SendByte %.1f MB/s, Print %.1f MB/s, plain writes %.1f MB/s (Print / plain %.2f)\n",
+         rounds, Median(sendByte), Median(print), Median(plain), Median(print) / Median(plain));
+  PrintFigure("sendbyte_mb_s", Median(sendByte));
+  PrintFigure("print_mb_s", Median(print));
+  PrintFigure("plain_mb_s", Median(plain));
   if (idleSeconds > 0) IdleCost(caller, idleSeconds);
   ClosePort(1, true);
   if (idleSeconds > 0) IdleDoorCost(idleSeconds);

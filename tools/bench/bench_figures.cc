@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -75,6 +76,7 @@ long PeakKb() {
 }
 
 double TimeCommand(const std::string& command, const std::string& folder) {
+  fflush(stdout);  // or the child's copy of the buffer is printed again
   double start = WallSeconds();
   pid_t child = fork();
   if (child == 0) {
@@ -138,6 +140,13 @@ long CountArgument(const std::vector<std::string>& args, size_t i, long fallback
     exit(2);
   }
   return value;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void PrintFigure(const char* name, double value) { printf("figure %s %.6g\n", name, value); }

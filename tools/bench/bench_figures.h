@@ -40,5 +40,11 @@ long CountArgument(const std::vector<std::string>& args, size_t i, long fallback
 // could be made.
 std::string MakeBenchFolder(const std::string& name);
 
+// The middle of the values (the mean of the two middle ones for an even
+// count; 0 for none). Figures taken over rounds that alternate the door's
+// work with its reference are their medians, so that a burst of load on the
+// machine during one round moves neither side of a ratio.
+double Median(std::vector<double> values);
+
 // "figure NAME VALUE", for the table of scripts/bench.sh.
 void PrintFigure(const char* name, double value);
