@@ -2,12 +2,17 @@
 #include "common/le_fields.h"
 
 #include <algorithm>
+#include <cstring>
 
 std::string GetFixedText(const uint8_t* bytes, size_t offset, size_t n) {
+  std::string text;
+  AssignFixedText(text, bytes, offset, n);
+  return text;
+}
+
+void AssignFixedText(std::string& text, const uint8_t* bytes, size_t offset, size_t n) {
   const char* start = reinterpret_cast<const char*>(bytes + offset);
-  size_t length = 0;
-  while (length < n && start[length] != '\0') ++length;
-  return std::string(start, length);
+  text.assign(start, strnlen(start, n));
 }
 
 void PutFixedText(uint8_t* bytes, size_t offset, size_t n, const std::string& text) {

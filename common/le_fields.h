@@ -32,6 +32,9 @@ inline void PutU32(uint8_t* bytes, size_t offset, uint32_t value) {
 // A fixed NUL-padded field of n bytes: the characters before the first NUL,
 // or all n when there is none.
 std::string GetFixedText(const uint8_t* bytes, size_t offset, size_t n);
+// The same into text, whose storage is kept: a record decoded again and
+// again into one variable makes no new strings.
+void AssignFixedText(std::string& text, const uint8_t* bytes, size_t offset, size_t n);
 
 // Stores text into a fixed field of n bytes: cut to n, the rest NUL.
 void PutFixedText(uint8_t* bytes, size_t offset, size_t n, const std::string& text);

@@ -13,8 +13,12 @@ char ToLower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch +
 
 std::string UpperCase(const std::string& text) {
   std::string result = text;
-  for (char& ch : result) ch = ToUpper(ch);
+  MakeUpperCase(result);
   return result;
+}
+
+void MakeUpperCase(std::string& text) {
+  for (char& ch : text) ch = ToUpper(ch);
 }
 
 std::string SingleBlanks(const std::string& text) {

@@ -22,6 +22,7 @@ void ReadAhead(HeaderFile& headers) {
   headers.Ahead.resize(static_cast<size_t>(RecordsAhead) * MessageHeaderSize);
   uint32_t got = 0;
   DosReadRecordsAt(headers.File, headers.Position, headers.Ahead.data(), wanted, got);
+  if (DosIoResult() != DosOk) NoteFileName(headers.File.Name);  // a text file was noted since
   CheckIo();
   if (got == 0) {
     // The file shrank since it was opened: its end is here.
@@ -64,6 +65,7 @@ void RewriteHeader(HeaderFile& headers, const MessageHeader& header) {
   uint8_t record[MessageHeaderSize];
   EncodeMessageHeader(header, record);
   DosWriteRecordsAt(headers.File, headers.Position - 1, record, 1);
+  if (DosIoResult() != DosOk) NoteFileName(headers.File.Name);
   CheckIo();
 }
 

@@ -26,12 +26,12 @@ void DecodeMessageHeader(const uint8_t* bytes, MessageHeader& header) {
   std::copy_n(bytes, MessageHeaderSize, header.Raw.begin());
   header.Status = GetU8(bytes, L::Status);
   header.Number = GetU16(bytes, L::Number);
-  header.From = GetFixedText(bytes, L::From, L::NameWidth);
-  header.To = GetFixedText(bytes, L::To, L::NameWidth);
-  header.Subject = GetFixedText(bytes, L::Subject, L::NameWidth);
-  header.Date = RawText(bytes, L::Date, L::DateText);
+  AssignFixedText(header.From, bytes, L::From, L::NameWidth);
+  AssignFixedText(header.To, bytes, L::To, L::NameWidth);
+  AssignFixedText(header.Subject, bytes, L::Subject, L::NameWidth);
+  header.Date.assign(reinterpret_cast<const char*>(bytes + L::Date), L::DateText);
   header.NetmailNet = GetU16(bytes, L::NetmailNet);
-  header.Time = RawText(bytes, L::Time, L::TimeText);
+  header.Time.assign(reinterpret_cast<const char*>(bytes + L::Time), L::TimeText);
   header.Weekday = GetU8(bytes, L::Weekday);
   header.NetmailNode = GetU16(bytes, L::NetmailNode);
   header.Privacy = GetU8(bytes, L::Privacy);

@@ -49,9 +49,10 @@ bool NextCurrentLine(TextReader& reader) {
 // corrupted message. Any other failure is fatal: the text is there, and a
 // packet without it would move the pointers past it.
 bool OpenTextFile(TextReader& reader, const std::string& path) {
-  NoteFileName(DosFullPath(path));
   int result = DosOpenText(reader.File, path);
   if (result == DosFileNotFound || result == DosPathNotFound) return false;
+  // The name an open file was opened under is at hand; only a failure spells it out.
+  NoteFileName(result == DosOk ? reader.File.Name : DosFullPath(path));
   CheckIo();
   return true;
 }

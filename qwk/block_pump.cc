@@ -14,10 +14,10 @@ void HandOnBlock(BlockPump& pump) {
 
 }  // namespace
 
-void StartBlocks(BlockPump& pump, std::function<void(const uint8_t* block)> emit) {
+void StartBlocks(BlockPump& pump, void (*emit)(const uint8_t* block)) {
   pump.Used = 0;
   pump.Blocks = 0;
-  pump.Emit = std::move(emit);
+  pump.Emit = emit;
 }
 
 void PumpBytes(BlockPump& pump, std::string_view bytes) {

@@ -115,11 +115,9 @@ void FinishPersonalIndex() {
 
 void WriteMessage(int conference, const MessageHeader& host, bool personal, uint16_t logical,
                   TextReader& reader) {
-  QwkHeader qwk = QwkHeaderFromHost(host, conference, Session.QwkUserName);
-  qwk.QwkLogical = logical;
   uint32_t position = OpenPacket.MessageBlocks;
   uint8_t block[QwkBlockSize];
-  EncodeQwkHeader(qwk, block);
+  EncodeHostHeader(host, conference, Session.QwkUserName, logical, block);
   AppendMessagesBlock(block);
 
   AddIndexEntry(OpenPacket.ConferenceIndexOut, OpenPacket.ConferenceEntries, position + 1,
@@ -135,8 +133,7 @@ void WriteMessage(int conference, const MessageHeader& host, bool personal, uint
     std::string_view line, text;
     while (ReadTextLine(reader, line)) {
       if (!ConvertLine(rules, line, OpenPacket.LineScratch, text)) continue;
-      PumpBytes(pump, text);
-      PumpByte(pump, QwkLineEnd);
+      PumpLine(pump, text, QwkLineEnd);
     }
     CloseText(reader);
   } else {
@@ -144,9 +141,7 @@ void WriteMessage(int conference, const MessageHeader& host, bool personal, uint
   }
   uint32_t textBlocks = FinishBlocks(pump);
 
-  qwk.QwkBlocks = IntToText(textBlocks + 1);
-  if (rules.TearLineSeen) qwk.QwkNetTag = '*';
-  EncodeQwkSize(qwk, block);
+  EncodeQwkSize(textBlocks + 1, rules.TearLineSeen ? '*' : ' ', block);
   ReplaceRecord(OpenPacket.MessagesOut, position, block);
 }
 

@@ -2,29 +2,45 @@
 #include "qwk/qwk_header.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 
 #include "common/le_fields.h"
-#include "common/text.h"
 
 namespace L = QwkLayout;
 
 namespace {
 
-void PutPadded(uint8_t* block, size_t offset, size_t width, const std::string& text) {
+// Into a block filled with blanks: text cut to its field's width.
+void PutText(uint8_t* block, size_t offset, size_t width, std::string_view text) {
+  memcpy(block + offset, text.data(), std::min(width, text.size()));
+}
+
+void PutUpperText(uint8_t* block, size_t offset, size_t width, std::string_view text) {
   size_t length = std::min(width, text.size());
-  std::copy_n(text.begin(), length, block + offset);
-  std::fill(block + offset + length, block + offset + width, ' ');
+  for (size_t i = 0; i < length; ++i) {
+    char c = text[i];
+    block[offset + i] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+}
+
+// Decimal, left-aligned; the widths hold any 16-bit number.
+void PutNumber(uint8_t* block, size_t offset, size_t width, unsigned value) {
+  char* at = reinterpret_cast<char*>(block + offset);
+  std::to_chars(at, at + width, value);
+}
+
+// The host's date or time with a leading blank written as "0".
+void PutLeadingZero(uint8_t* block, size_t offset, size_t width, const std::string& host) {
+  PutText(block, offset, width, host);
+  if (!host.empty() && host[0] == ' ') block[offset] = '0';
 }
 
 std::string GetPadded(const uint8_t* block, size_t offset, size_t width) {
   return std::string(reinterpret_cast<const char*>(block + offset), width);
 }
 
-// A leading blank of the host's date or time written as "0".
-std::string LeadingZero(std::string text) {
-  if (!text.empty() && text[0] == ' ') text[0] = '0';
-  return text;
-}
+std::string_view NameField(const std::string& host) { return std::string_view(host).substr(0, L::NameWidth); }
 
 char StatusOf(const MessageHeader& host) {
   bool isPrivate = host.Privacy == PrivacyPrivate;
@@ -36,24 +52,28 @@ char StatusOf(const MessageHeader& host) {
 }  // namespace
 
 void EncodeQwkHeader(const QwkHeader& header, uint8_t* block) {
+  memset(block, ' ', QwkBlockSize);
   PutU8(block, L::Status, static_cast<uint8_t>(header.QwkStatus));
-  PutPadded(block, L::Number, L::NumberWidth, header.QwkNumber);
-  PutPadded(block, L::Date, L::DateWidth, header.QwkDate);
-  PutPadded(block, L::Time, L::TimeWidth, header.QwkTime);
-  PutPadded(block, L::To, L::NameWidth, header.QwkTo);
-  PutPadded(block, L::From, L::NameWidth, header.QwkFrom);
-  PutPadded(block, L::Subject, L::NameWidth, header.QwkSubject);
-  PutPadded(block, L::Password, L::PasswordWidth, header.QwkPassword);
-  PutPadded(block, L::Reference, L::ReferenceWidth, header.QwkReference);
+  PutText(block, L::Number, L::NumberWidth, header.QwkNumber);
+  PutText(block, L::Date, L::DateWidth, header.QwkDate);
+  PutText(block, L::Time, L::TimeWidth, header.QwkTime);
+  PutText(block, L::To, L::NameWidth, header.QwkTo);
+  PutText(block, L::From, L::NameWidth, header.QwkFrom);
+  PutText(block, L::Subject, L::NameWidth, header.QwkSubject);
+  PutText(block, L::Password, L::PasswordWidth, header.QwkPassword);
+  PutText(block, L::Reference, L::ReferenceWidth, header.QwkReference);
+  PutText(block, L::Blocks, L::BlocksWidth, header.QwkBlocks);
   PutU8(block, L::Active, header.QwkActive);
   PutU16(block, L::Conference, header.QwkConference);
   PutU16(block, L::Logical, header.QwkLogical);
-  EncodeQwkSize(header, block);
+  PutU8(block, L::NetTag, static_cast<uint8_t>(header.QwkNetTag));
 }
 
-void EncodeQwkSize(const QwkHeader& header, uint8_t* block) {
-  PutPadded(block, L::Blocks, L::BlocksWidth, header.QwkBlocks);
-  PutU8(block, L::NetTag, static_cast<uint8_t>(header.QwkNetTag));
+void EncodeQwkSize(uint32_t blocks, char netTag, uint8_t* block) {
+  memset(block + L::Blocks, ' ', L::BlocksWidth);
+  char* at = reinterpret_cast<char*>(block + L::Blocks);
+  std::to_chars(at, at + L::BlocksWidth, blocks);  // six digits: more blocks than a packet holds
+  PutU8(block, L::NetTag, static_cast<uint8_t>(netTag));
 }
 
 void DecodeQwkHeader(const uint8_t* block, QwkHeader& header) {
@@ -73,22 +93,21 @@ void DecodeQwkHeader(const uint8_t* block, QwkHeader& header) {
   header.QwkNetTag = static_cast<char>(GetU8(block, L::NetTag));
 }
 
-QwkHeader QwkHeaderFromHost(const MessageHeader& host, int conference, const std::string& userName) {
-  QwkHeader qwk;
-  qwk.QwkStatus = StatusOf(host);
-  qwk.QwkNumber = IntToText(host.Number);
-  qwk.QwkDate = LeadingZero(host.Date);
-  std::string time = LeadingZero(host.Time);
-  if (time.compare(0, 2, "24") == 0) time.replace(0, 2, "00");
-  qwk.QwkTime = time;
-  std::string to = CutText(host.To, L::NameWidth);
+void EncodeHostHeader(const MessageHeader& host, int conference, std::string_view userName,
+                      uint16_t logical, uint8_t* block) {
+  memset(block, ' ', QwkBlockSize);
+  PutU8(block, L::Status, static_cast<uint8_t>(StatusOf(host)));
+  PutNumber(block, L::Number, L::NumberWidth, host.Number);
+  PutLeadingZero(block, L::Date, L::DateWidth, host.Date);
+  PutLeadingZero(block, L::Time, L::TimeWidth, host.Time);
+  if (block[L::Time] == '2' && block[L::Time + 1] == '4') block[L::Time] = block[L::Time + 1] = '0';
+  std::string_view to = NameField(host.To);
   bool everyReader = !to.empty() && to[0] == EveryReaderMark;
-  qwk.QwkTo = UpperCase(everyReader ? userName : to);
-  qwk.QwkFrom = UpperCase(CutText(host.From, L::NameWidth));
-  qwk.QwkSubject = CutText(host.Subject, L::NameWidth);
-  qwk.QwkPassword = "";
-  qwk.QwkReference = host.ReplyLink1 == 0 ? "" : IntToText(host.ReplyLink1);
-  qwk.QwkConference = static_cast<uint16_t>(conference);
-  qwk.QwkNetTag = ' ';
-  return qwk;
+  PutUpperText(block, L::To, L::NameWidth, everyReader ? userName : to);
+  PutUpperText(block, L::From, L::NameWidth, NameField(host.From));
+  PutText(block, L::Subject, L::NameWidth, NameField(host.Subject));
+  if (host.ReplyLink1 != 0) PutNumber(block, L::Reference, L::ReferenceWidth, host.ReplyLink1);
+  PutU8(block, L::Active, QwkActiveMark);
+  PutU16(block, L::Conference, static_cast<uint16_t>(conference));
+  PutU16(block, L::Logical, logical);
 }

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "msgbase/message_header.h"
 
@@ -76,13 +77,15 @@ struct QwkHeader {
 void EncodeQwkHeader(const QwkHeader& header, uint8_t* block);
 // QwkBlocks and QwkNetTag alone, into a block encoded before: what a writer
 // knows only once the text is written.
-void EncodeQwkSize(const QwkHeader& header, uint8_t* block);
+void EncodeQwkSize(uint32_t blocks, char netTag, uint8_t* block);
 // Text fields as they stand in the block, blanks included.
 void DecodeQwkHeader(const uint8_t* block, QwkHeader& header);
 
-// The packet's header for a host message of conference n: status from
-// Privacy and the received bit, date and time with their leading blanks
-// as "0" (hour 24 as 00), To and From upper-cased (To of every reader as
-// userName), the first reply link as the reference. QwkBlocks and
-// QwkLogical are left for the writer.
-QwkHeader QwkHeaderFromHost(const MessageHeader& host, int conference, const std::string& userName);
+// The packet's header block for a host message of conference n, straight
+// from the host's record: status from Privacy and the received bit, date
+// and time with their leading blanks as "0" (hour 24 as 00), To and From
+// upper-cased (To of every reader as userName), the first reply link as the
+// reference, no password, QwkNetTag blank. QwkBlocks is left blank for the
+// writer (EncodeQwkSize).
+void EncodeHostHeader(const MessageHeader& host, int conference, std::string_view userName,
+                      uint16_t logical, uint8_t* block);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 MessageHeader HostHeader() {
@@ -20,26 +22,30 @@ MessageHeader HostHeader() {
 
 }  // namespace
 
+std::string Text(const uint8_t* block, size_t offset, size_t width) {
+  return std::string(reinterpret_cast<const char*>(block) + offset, width);
+}
+
 TEST(QwkHeaderBlock, GoldenBytes) {
-  QwkHeader qwk = QwkHeaderFromHost(HostHeader(), 300, "JOHN DOE");
-  qwk.QwkBlocks = "3";
-  qwk.QwkLogical = 0x0102;
-  qwk.QwkNetTag = '*';
   uint8_t block[QwkBlockSize];
-  EncodeQwkHeader(qwk, block);
+  memset(block, 'x', QwkBlockSize);  // every byte is written
+  EncodeHostHeader(HostHeader(), 300, "JOHN DOE", 0x0102, block);
+  EncodeQwkSize(3, '*', block);
   std::string expected = std::string(" ") + "1234   " + "01-05-92" + "00:07" +
                          "ALL                      " + "JOHN DOE                 " +
                          "Re: Modems and more modem" + std::string(12, ' ') + "1200    " +
                          "3     " + "\xE1" + "\x2C\x01" + "\x02\x01" + "*";
   ASSERT_EQ(expected.size(), QwkBlockSize);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(block), QwkBlockSize), expected);
+  EXPECT_EQ(Text(block, 0, QwkBlockSize), expected);
 
   QwkHeader back;
   DecodeQwkHeader(block, back);
   uint8_t again[QwkBlockSize];
   EncodeQwkHeader(back, again);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(again), QwkBlockSize), expected);
+  EXPECT_EQ(Text(again, 0, QwkBlockSize), expected);
   EXPECT_EQ(back.QwkConference, 300);
+  EncodeQwkSize(65535, ' ', again);  // a longer count over a shorter one
+  EXPECT_EQ(Text(again, QwkLayout::Blocks, 6) + Text(again, QwkLayout::NetTag, 1), "65535  ");
 }
 
 TEST(QwkHeaderBlock, StatusReferenceAndEveryReader) {
@@ -48,21 +54,21 @@ TEST(QwkHeaderBlock, StatusReferenceAndEveryReader) {
     uint8_t flags;
     char status;
   } cases[] = {{1, 0, '+'}, {1, 0x11, '*'}, {0, 0x10, ' '}, {0, 1, '-'}, {2, 0, ' '}, {2, 1, '-'}};
+  uint8_t block[QwkBlockSize];
   for (const Case& c : cases) {
     SCOPED_TRACE(int{c.privacy} * 256 + c.flags);
     MessageHeader host = HostHeader();
     host.Privacy = c.privacy;
     host.Flags = c.flags;
-    EXPECT_EQ(QwkHeaderFromHost(host, 0, "X").QwkStatus, c.status);
+    EncodeHostHeader(host, 0, "X", 1, block);
+    EXPECT_EQ(block[QwkLayout::Status], c.status);
   }
   MessageHeader host = HostHeader();
   host.To = "\x15whoever";
   host.ReplyLink1 = 0;
   host.Time = " 9:05";
-  QwkHeader qwk = QwkHeaderFromHost(host, 0, "Jane Roe");
-  EXPECT_EQ(qwk.QwkTo, "JANE ROE");
-  EXPECT_EQ(qwk.QwkTime, "09:05");
-  uint8_t block[QwkBlockSize];
-  EncodeQwkHeader(qwk, block);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(block) + 108, 8), std::string(8, ' '));
+  EncodeHostHeader(host, 0, "Jane Roe", 1, block);
+  EXPECT_EQ(Text(block, QwkLayout::To, 25), "JANE ROE" + std::string(17, ' '));
+  EXPECT_EQ(Text(block, QwkLayout::Time, 5), "09:05");
+  EXPECT_EQ(Text(block, QwkLayout::Reference, 8), std::string(8, ' '));
 }

@@ -8,9 +8,13 @@
 namespace {
 constexpr size_t QwkNameWidth = 25;
 
+std::string_view QwkFrom(const MessageHeader& header) {
+  return std::string_view(header.From).substr(0, QwkNameWidth);
+}
+
 bool ByScanFlag(const MessageHeader& header, const WantRules& rules) {
-  std::string to = QwkTo(header);
-  std::string from = CutText(header.From, QwkNameWidth);
+  std::string_view to = QwkTo(header);
+  std::string_view from = QwkFrom(header);
   bool toCaller = to == rules.UserName || AddressedToEveryReader(header);
   switch (rules.Flag) {
     case ScanFlag::All:
@@ -28,9 +32,11 @@ bool ByScanFlag(const MessageHeader& header, const WantRules& rules) {
 }
 }  // namespace
 
-std::string QwkTo(const MessageHeader& header) { return CutText(header.To, QwkNameWidth); }
+std::string_view QwkTo(const MessageHeader& header) {
+  return std::string_view(header.To).substr(0, QwkNameWidth);
+}
 
-bool AddressedToCaller(const MessageHeader& header, const std::string& userName) {
+bool AddressedToCaller(const MessageHeader& header, std::string_view userName) {
   return QwkTo(header) == userName;
 }
 
@@ -48,7 +54,7 @@ bool WantMessageBy(const MessageHeader& header, const WantRules& rules) {
   }
   if (!ByScanFlag(header, rules)) return false;
   if (rules.OptionT && header.NetmailNet != 0) return false;
-  if (CutText(header.From, QwkNameWidth) == rules.UserName && !rules.OwnMessages) return false;
+  if (QwkFrom(header) == rules.UserName && !rules.OwnMessages) return false;
   return true;
 }
 

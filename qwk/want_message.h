@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "msgbase/message_header.h"
 #include "store/user_settings.h"
@@ -28,8 +29,8 @@ WantRules CurrentWantRules(int conference);
 bool WantMessage(const MessageHeader& header, int conference);
 
 // The header's To as the packet compares it: cut to 25 characters.
-std::string QwkTo(const MessageHeader& header);
+std::string_view QwkTo(const MessageHeader& header);
 // True when the header is addressed to the caller by name (case exact).
-bool AddressedToCaller(const MessageHeader& header, const std::string& userName);
+bool AddressedToCaller(const MessageHeader& header, std::string_view userName);
 // True when its To begins with character 21, every reader.
 bool AddressedToEveryReader(const MessageHeader& header);

@@ -94,10 +94,14 @@ int DriveHolding(const DosMachineState& state, const std::string& hostPath,
 
 std::string DosUpper(const std::string& text) {
   std::string upper = text;
-  for (char& c : upper) {
+  DosMakeUpper(upper);
+  return upper;
+}
+
+void DosMakeUpper(std::string& text) {
+  for (char& c : text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return upper;
 }
 
 void DosLoadMachine(DosMachineState& state) {
@@ -140,6 +144,15 @@ std::string DosHostJoin(int drive, const std::vector<std::string>& names) {
   return path;
 }
 
+std::string DosHostChild(const std::string& folder, const std::string& name) {
+  std::string path;
+  path.reserve(folder.size() + 1 + name.size());
+  path = folder;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
 int DosSplitPath(const std::string& dosPath, DosPathParts& parts) {
   const DosMachineState& state = DosState();
   std::string_view rest = dosPath;
@@ -153,6 +166,7 @@ int DosSplitPath(const std::string& dosPath, DosPathParts& parts) {
     return DosInvalidDrive;
   }
   parts.Names.clear();
+  parts.Names.reserve(8);  // deeper paths are rare: one allocation for nearly all
   if (rest.empty() || !IsSeparator(rest[0])) parts.Names = state.CurrentFolder[parts.Drive];
   // Each name runs to the next separator or to the end.
   for (size_t start = 0; start <= rest.size();) {
@@ -171,13 +185,18 @@ int DosSplitPath(const std::string& dosPath, DosPathParts& parts) {
 }
 
 std::string DosFullName(const DosPathParts& parts) {
-  std::string full = {static_cast<char>('A' + parts.Drive), ':'};
+  size_t length = 3;
+  for (const std::string& name : parts.Names) length += name.size() + 1;
+  std::string full;
+  full.reserve(length);
+  full = {static_cast<char>('A' + parts.Drive), ':'};
   for (const std::string& name : parts.Names) {
     full += '\\';
     full += name;
   }
   if (parts.Names.empty()) full += '\\';
-  return DosUpper(full);
+  DosMakeUpper(full);
+  return full;
 }
 
 std::string DosFullPath(const std::string& dosPath) {

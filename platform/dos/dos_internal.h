@@ -28,6 +28,7 @@ struct DosListingStamp {
 struct DosFolderMatch {
   std::vector<std::string> Names;         // host names from the drive's root ({"gt", "lines"})
   std::vector<DosListingStamp> Listings;  // folders whose listing chose a name
+  std::string HostFolder;                 // the drive's root joined with Names
 };
 
 // Everything the DOS layer remembers, in one record so that a test can reset
@@ -112,6 +113,8 @@ int DosResolveFolders(const std::string& dosPath, DosHostPath& path);
 
 // The host folder under a drive's root for the names given.
 std::string DosHostJoin(int drive, const std::vector<std::string>& names);
+// A name in a host folder: folder + "/" + name, one "/" between them.
+std::string DosHostChild(const std::string& folder, const std::string& name);
 // Drive number (0 = A:) for "0 = current" or a letter; -1 when not mapped.
 int DosDriveNumber(char drive);
 
@@ -129,5 +132,6 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
 int DosWriteAll(int fd, const uint8_t* bytes, size_t size);
 
 std::string DosUpper(const std::string& text);
+void DosMakeUpper(std::string& text);  // the same in place
 // Host time (seconds since 1970) as a packed DOS time stamp in local time.
 uint32_t DosPackHostTime(int64_t hostSeconds);

@@ -79,17 +79,17 @@ Lookup MatchHostName(const std::string& folder, const std::string& name, NameMat
 int MatchFolders(int drive, const std::vector<std::string>& names, size_t count,
                  DosFolderMatch& folders, bool& settled) {
   settled = true;
-  std::string folder = DosHostJoin(drive, {});
+  folders.HostFolder = DosHostJoin(drive, {});
   for (size_t i = 0; i < count; ++i) {
     NameMatch match;
-    if (MatchHostName(folder, names[i], match) != Lookup::Found || !match.Stated ||
+    if (MatchHostName(folders.HostFolder, names[i], match) != Lookup::Found || !match.Stated ||
         !S_ISDIR(match.Info.st_mode)) {
       return DosPathNotFound;
     }
     folders.Names.push_back(match.HostName);
     if (match.Listed) folders.Listings.push_back(match.Listing);
     settled = settled && match.Settled;
-    folder = DosHostJoin(drive, folders.Names);
+    folders.HostFolder = DosHostChild(folders.HostFolder, match.HostName);
   }
   return DosOk;
 }
@@ -97,24 +97,27 @@ int MatchFolders(int drive, const std::vector<std::string>& names, size_t count,
 // "C\GT\LINES": the drive and the folder names as the door wrote them.
 std::string FolderKey(int drive, const std::vector<std::string>& names, size_t count) {
   std::string key(1, static_cast<char>('A' + drive));
-  for (size_t i = 0; i < count; ++i) key += "\\" + names[i];
+  for (size_t i = 0; i < count; ++i) {
+    key += '\\';
+    key += names[i];
+  }
   return key;
 }
 
-// A remembered match whose listings still hold.
-bool RecallFolder(const std::string& key, DosFolderMatch& folders) {
+// A remembered match whose listings still hold; it stays valid until the
+// memory of folders next changes.
+const DosFolderMatch* RecallFolder(const std::string& key) {
   auto& remembered = DosState().FolderMatches;
   auto found = remembered.find(key);
-  if (found == remembered.end()) return false;
+  if (found == remembered.end()) return nullptr;
   for (const DosListingStamp& listing : found->second.Listings) {
     struct stat info;
     if (stat(listing.Folder.c_str(), &info) != 0 || !SameStamp(StampOf(listing.Folder, info), listing)) {
       remembered.erase(found);
-      return false;
+      return nullptr;
     }
   }
-  folders = found->second;
-  return true;
+  return &found->second;
 }
 
 void RememberFolder(const std::string& key, const DosFolderMatch& folders) {
@@ -138,15 +141,18 @@ int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall, L
   path.DosName = DosFullName(parts);
   size_t count = parts.Names.empty() ? 0 : parts.Names.size() - 1;
   std::string key = FolderKey(parts.Drive, parts.Names, count);
-  DosFolderMatch folders;
-  bool recalled = count > 0 && mayRecall && RecallFolder(key, folders);
+  const DosFolderMatch* remembered = count > 0 && mayRecall ? RecallFolder(key) : nullptr;
+  bool recalled = remembered != nullptr;
+  DosFolderMatch matched;
   if (!recalled) {
     bool settled = true;
-    if (int error = MatchFolders(parts.Drive, parts.Names, count, folders, settled)) return error;
-    if (count > 0 && settled) RememberFolder(key, folders);
+    if (int error = MatchFolders(parts.Drive, parts.Names, count, matched, settled)) return error;
+    if (count > 0 && settled) RememberFolder(key, matched);
   }
+  const DosFolderMatch& folders = recalled ? *remembered : matched;
+  path.Names.reserve(folders.Names.size() + 1);
   path.Names = folders.Names;
-  std::string folder = DosHostJoin(parts.Drive, path.Names);
+  const std::string& folder = folders.HostFolder;
   if (parts.Names.empty()) {
     path.Host = folder;
     path.LastExists = true;
@@ -155,7 +161,7 @@ int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall, L
   }
   if (last == LastName::AsWritten) {
     path.Names.push_back(parts.Names.back());
-    path.Host = DosHostJoin(parts.Drive, path.Names);
+    path.Host = DosHostChild(folder, path.Names.back());
     return DosOk;
   }
   NameMatch match;
@@ -167,7 +173,7 @@ int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall, L
   }
   path.LastExists = lookup == Lookup::Found;
   path.Names.push_back(path.LastExists ? match.HostName : parts.Names.back());
-  path.Host = DosHostJoin(parts.Drive, path.Names);
+  path.Host = DosHostChild(folder, path.Names.back());
   path.LastStated = path.LastExists && match.Stated;
   if (path.LastStated) path.LastInfo = match.Info;
   return DosOk;
