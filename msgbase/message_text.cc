@@ -29,12 +29,24 @@ bool IsMarkerLine(std::string_view line) { return !line.empty() && line[0] == Ma
 
 // Reads the next line of the open file; false at its end. A read that fails
 // before the end is fatal, as for every host file: taken as the end, it
-// would cut the message short in a packet that moves the pointers.
+// would cut the message short in a packet that moves the pointers. The
+// lines come from the file in runs, each a view that holds until the next
+// run is read.
 bool NextFileLine(TextReader& reader, std::string_view& line) {
-  if (DosTextEof(reader.File)) return false;
-  DosReadLineView(reader.File, line);
-  CheckIo();
+  if (reader.LinesTaken == reader.LinesRead) {
+    reader.LinesTaken = 0;
+    DosReadLineViews(reader.File, reader.Lines.data(), reader.Lines.size(), reader.LinesRead);
+    CheckIo();
+    if (reader.LinesRead == 0) return false;
+  }
+  line = reader.Lines[reader.LinesTaken++];
   return true;
+}
+
+// Closes the text file, and with it the lines read ahead of it.
+void CloseTextFile(TextReader& reader) {
+  if (DosIsOpen(reader.File)) DosClose(reader.File);
+  reader.LinesTaken = reader.LinesRead = 0;
 }
 
 // Stands on the next line of the open file; false at its end.
@@ -49,6 +61,7 @@ bool NextCurrentLine(TextReader& reader) {
 // corrupted message. Any other failure is fatal: the text is there, and a
 // packet without it would move the pointers past it.
 bool OpenTextFile(TextReader& reader, const std::string& path) {
+  CloseTextFile(reader);
   int result = DosOpenText(reader.File, path);
   if (result == DosFileNotFound || result == DosPathNotFound) return false;
   // The name an open file was opened under is at hand; only a failure spells it out.
@@ -67,7 +80,7 @@ bool OpenPackedFile(TextReader& reader, uint16_t fileNumber, const std::string& 
 }
 
 void ClosePackedFile(TextReader& reader) {
-  if (DosIsOpen(reader.File)) DosClose(reader.File);
+  CloseTextFile(reader);
   reader.FileOpen = false;
   reader.AtEnd = true;
 }
@@ -130,7 +143,6 @@ bool OpenText(TextReader& reader, uint16_t m) {
     return OpenPackedText(reader, m);
   }
   reader.Marker.clear();
-  if (DosIsOpen(reader.File)) DosClose(reader.File);
   if (!OpenTextFile(reader, reader.TriedPath)) return false;
   reader.AtEnd = false;
   return true;
@@ -150,11 +162,11 @@ bool ReadTextLine(TextReader& reader, std::string_view& line) {
 }
 
 void CloseText(TextReader& reader) {
-  if (reader.Mode == TextMode::PerMessage && DosIsOpen(reader.File)) DosClose(reader.File);
+  if (reader.Mode == TextMode::PerMessage) CloseTextFile(reader);
 }
 
 void EndTextScan(TextReader& reader) {
-  if (DosIsOpen(reader.File)) DosClose(reader.File);
+  CloseTextFile(reader);
   reader.FileOpen = false;
   reader.AtEnd = true;
 }

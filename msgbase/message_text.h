@@ -9,6 +9,7 @@
 // wanted messages it holds.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ struct TextReader {
   TextMode Mode = TextMode::Packed;
   std::string BoardFolder;     // "C:\GT\MSG\MAIN"
   DosFile File;                // the open .MES or .MSG file
+  std::array<std::string_view, 64> Lines;  // lines of File read ahead, as views of its buffer
+  size_t LinesTaken = 0;       // of LinesRead
+  size_t LinesRead = 0;
   bool FileOpen = false;       // packed: File holds OpenFileNumber
   uint16_t OpenFileNumber = 0;
   std::string CurrentLine;     // packed: the line the search stands on

@@ -74,27 +74,36 @@ bool MayBeSpecial(std::string_view line) {
 
 }  // namespace
 
+namespace {
+
+// A kludge line rewritten into scratch, behind a tear line when none came yet.
+bool ConvertKludge(LineRules& rules, std::string_view line, std::string& scratch, std::string_view& text) {
+  std::string rewritten;
+  if (!RewriteKludge(line, rewritten)) return false;
+  scratch.clear();
+  if (!rules.TearLineSeen) {
+    scratch = "---";
+    scratch += QwkLineEnd;
+    rules.TearLineSeen = true;
+  }
+  AppendExpanded(rewritten, QwkLineLimit, scratch);
+  text = scratch;
+  return true;
+}
+
+}  // namespace
+
 bool ConvertLine(LineRules& rules, std::string_view line, std::string& scratch, std::string_view& text) {
   bool special = MayBeSpecial(line);
   if (special && Opens(line, ";rep")) return false;
   if (special && IsTearLine(line)) rules.TearLineSeen = true;
   if (rules.TearLineSeen && line.size() <= 1) return false;
-  scratch.clear();
-  std::string rewritten;
-  if (special && RewriteKludge(line, rewritten)) {
-    if (!rules.TearLineSeen) {
-      scratch = "---";
-      scratch += QwkLineEnd;
-      rules.TearLineSeen = true;
-    }
-    AppendExpanded(rewritten, QwkLineLimit, scratch);
-    text = scratch;
-    return true;
-  }
+  if (special && ConvertKludge(rules, line, scratch, text)) return true;
   if (line.find('\t') == std::string_view::npos) {
     text = line.substr(0, QwkLineLimit);  // the line as it stands, not copied
     return true;
   }
+  scratch.clear();
   AppendExpanded(line, QwkLineLimit, scratch);
   text = scratch;
   return true;

@@ -130,9 +130,11 @@ int DosCreateText(DosFile& file, const std::string& path);  // write, emptied
 int DosAppendText(DosFile& file, const std::string& path);  // write at end; 2 when missing
 // A lone CR also ends a line; a Ctrl-Z (1Ah) ends the text, as DOS does.
 int DosReadLine(DosFile& file, std::string& line);          // 100 at the end
-// The same line as a view of the file's own buffer, without a copy; it holds
-// until the next operation on the file.
-int DosReadLineView(DosFile& file, std::string_view& line);
+// The lines already read ahead, as views of the file's own buffer without a
+// copy, which hold until the next operation on the file: up to room of them
+// into lines, at least one (the host read first when none waits) unless the
+// text has ended, when count is 0 and the result 0. One operation.
+int DosReadLineViews(DosFile& file, std::string_view* lines, size_t room, size_t& count);
 bool DosTextEof(DosFile& file);                             // nothing left to read
 int DosWriteText(DosFile& file, const std::string& text);   // bytes as they are
 int DosWriteLine(DosFile& file, const std::string& text);   // text + CR LF

@@ -121,6 +121,23 @@ TEST_F(DosFilesTest, AWriteToAFullDiskIsError101) {
   DosClose(file);
 }
 
+// Every line of a text file read in runs of views, room at a time, each run
+// copied before the next is read; the runs end with a count of 0.
+std::vector<std::string> LinesInRuns(const std::string& path, size_t room) {
+  DosFile file;
+  EXPECT_EQ(DosOpenText(file, path), DosOk);
+  std::vector<std::string> lines;
+  std::vector<std::string_view> run(room);
+  size_t count = 0;
+  do {
+    EXPECT_EQ(DosReadLineViews(file, run.data(), room, count), DosOk);
+    EXPECT_LE(count, room);
+    lines.insert(lines.end(), run.begin(), run.begin() + static_cast<std::ptrdiff_t>(count));
+  } while (count > 0 && lines.size() < 100);
+  DosClose(file);
+  return lines;
+}
+
 TEST_F(DosFilesTest, ReadsTextLinesAsDosDoes) {
   WriteHost("c/text.txt", "one\r\ntwo\nthree\rfour\r\n\r\n" + std::string(300, 'x') +
                               "\r\nlast\x1A" "after the end mark\r\n");
@@ -145,6 +162,12 @@ TEST_F(DosFilesTest, ReadsTextLinesAsDosDoes) {
   EXPECT_EQ(DosReadLine(file, line), DosOk);
   EXPECT_EQ(line, "one");
   DosClose(file);
+
+  for (size_t room : {1, 3, 64}) {
+    SCOPED_TRACE(room);
+    std::vector<std::string> all = {"one", "two", "three", "four", "", std::string(255, 'x'), "last"};
+    EXPECT_EQ(LinesInRuns("C:\\TEXT.TXT", room), all);
+  }
 
   MakeHostDir("c/FOLDER");  // its exact name: opened on the host, then refused
   EXPECT_EQ(DosOpenText(file, "C:\\FOLDER"), DosAccessDenied);
@@ -172,6 +195,10 @@ TEST_F(DosFilesTest, ReadsTextLinesAcrossItsReads) {
   std::vector<std::string> expected = {std::string(255, 'a'), std::string(100, 'b'), "",
                                        std::string(255, 'c'), std::string(100, 'd'), "end"};
   EXPECT_EQ(lines, expected);
+  for (size_t room : {1, 2, 64}) {
+    SCOPED_TRACE(room);
+    EXPECT_EQ(LinesInRuns("C:\\LONG.TXT", room), expected);
+  }
 }
 
 TEST_F(DosFilesTest, WritesAndAppendsText) {

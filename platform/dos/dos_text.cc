@@ -184,29 +184,54 @@ int GatherLine(DosFile& file, std::string& line) {
   return error;
 }
 
+int BeginTextRead(const DosFile& file) {
+  if (int error = DosBeginOperation()) return error;
+  if (!DosIsOpen(file)) return DosFileNotOpen;
+  if (!IsReadable(file)) return DosFileNotOpenForInput;
+  return DosOk;
+}
+
+// Makes text available to read: false at its end or on a failed host read.
+bool TextWaits(DosFile& file, int& error) {
+  char c;
+  error = DosOk;
+  return HasUnreadText(file) || PeekChar(file, c, error);
+}
+
+// The next line, taken from the bytes read ahead when it stands whole in
+// them, else gathered across host reads into LineCarry.
+int NextLine(DosFile& file, std::string_view& line) {
+  if (TakeBufferedLine(file, line)) return DosOk;
+  int error = GatherLine(file, file.LineCarry);
+  line = file.LineCarry;
+  return error;
+}
+
 }  // namespace
 
-int DosReadLineView(DosFile& file, std::string_view& line) {
-  line = {};
-  if (int error = DosBeginOperation()) return DosSetResult(error);
-  if (!DosIsOpen(file)) return DosSetResult(DosFileNotOpen);
-  if (!IsReadable(file)) return DosSetResult(DosFileNotOpenForInput);
-  char c;
-  int error = DosOk;
-  if (!HasUnreadText(file) && !PeekChar(file, c, error)) {
-    return DosSetResult(error != DosOk ? error : DosDiskReadError);
-  }
-  if (TakeBufferedLine(file, line)) return DosSetResult(DosOk);
-  error = GatherLine(file, file.LineCarry);
-  line = file.LineCarry;
+int DosReadLineViews(DosFile& file, std::string_view* lines, size_t room, size_t& count) {
+  count = 0;
+  if (int error = BeginTextRead(file)) return DosSetResult(error);
+  int error;
+  if (room == 0 || !TextWaits(file, error)) return DosSetResult(error);
+  // Only lines whole in the buffer go together: gathering one refills the
+  // buffer under the views taken before it.
+  while (count < room && HasUnreadText(file) && TakeBufferedLine(file, lines[count])) ++count;
+  if (count > 0) return DosSetResult(DosOk);
+  error = NextLine(file, lines[0]);
+  count = 1;
   return DosSetResult(error);
 }
 
 int DosReadLine(DosFile& file, std::string& line) {
+  line.clear();
+  if (int error = BeginTextRead(file)) return DosSetResult(error);
+  int error;
+  if (!TextWaits(file, error)) return DosSetResult(error != DosOk ? error : DosDiskReadError);
   std::string_view view;
-  int result = DosReadLineView(file, view);
+  error = NextLine(file, view);
   line.assign(view);
-  return result;
+  return DosSetResult(error);
 }
 
 bool DosTextEof(DosFile& file) {
