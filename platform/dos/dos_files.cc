@@ -43,10 +43,19 @@ void TakeHandle(DosFile& file, int fd, bool writing, const std::string& dosName)
   file.Name = dosName;
 }
 
+// Whether an open descriptor holds something other than a folder. A text
+// file's first read tells it (a folder refuses to be read), so that the
+// look costs nothing beside the read it needs anyway.
+bool OpenedAFile(DosFile& file) {
+  if (file.IsText) return DosFillReadAhead(file) == DosOk;
+  struct stat info;
+  return fstat(file.Handle, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
 // Opens a file for reading under its name exactly as written: one open and
 // a look at what it opened, where the full lookup would stat the name first.
-// False when the name is not there as written, or is a folder; the full
-// lookup then finds what the name means.
+// False when the name is not there as written, or is a folder (or a text
+// whose first read failed); the full lookup then finds what the name means.
 bool OpenAsWritten(DosFile& file, const std::string& path) {
   DosHostPath host;
   if (DosResolveFolders(path, host) != DosOk || host.Names.empty() || HasWildcard(host.Names.back())) {
@@ -54,13 +63,11 @@ bool OpenAsWritten(DosFile& file, const std::string& path) {
   }
   int fd = open(host.Host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    close(fd);
-    return false;
-  }
   TakeHandle(file, fd, false, host.DosName);
-  return true;
+  if (OpenedAFile(file)) return true;
+  close(fd);
+  ForgetHandle(file);
+  return false;
 }
 
 }  // namespace

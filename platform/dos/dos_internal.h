@@ -127,6 +127,10 @@ std::string DosCurrentHostFolder();
 enum class DosAccess { Read, Write, ReadWrite };
 int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, int hostFlags);
 
+// A text file's read-ahead made ready: at least one unread byte unless the
+// host file has ended; the DOS error of a failed host read.
+int DosFillReadAhead(DosFile& file);
+
 // Writes all bytes or gives the DOS error; a write the host cuts short
 // (disk full) is 101.
 int DosWriteAll(int fd, const uint8_t* bytes, size_t size);

@@ -24,9 +24,9 @@ constexpr size_t ReadAheadBytes = 16384;  // a message file of the host in one r
 constexpr char TextEnd = 0x1A;        // Ctrl-Z
 constexpr off_t AppendScanBytes = 128;  // where a Ctrl-Z before the end is looked for
 
-// Makes at least one unread byte available unless the text has ended.
-// Gives a DOS error when the host read fails.
-int FillReadAhead(DosFile& file) {
+}  // namespace
+
+int DosFillReadAhead(DosFile& file) {
   if (file.ReadPos < file.ReadEnd || file.HostEnd) return DosOk;
   if (file.ReadBuffer.size() < ReadAheadBytes) file.ReadBuffer.resize(ReadAheadBytes);
   ssize_t got;
@@ -40,10 +40,12 @@ int FillReadAhead(DosFile& file) {
   return DosOk;
 }
 
+namespace {
+
 // The next unread character without taking it; false at the end of the
 // text (the end of the file or a Ctrl-Z).
 bool PeekChar(DosFile& file, char& c, int& error) {
-  error = FillReadAhead(file);
+  error = DosFillReadAhead(file);
   if (error != DosOk || file.ReadPos >= file.ReadEnd) return false;
   c = file.ReadBuffer[file.ReadPos];
   if (c != TextEnd) return true;
@@ -212,7 +214,7 @@ int NextLine(DosFile& file, std::string_view& line) {
 int DosReadLineViews(DosFile& file, std::string_view* lines, size_t room, size_t& count) {
   count = 0;
   if (int error = BeginTextRead(file)) return DosSetResult(error);
-  int error;
+  int error = DosOk;
   if (room == 0 || !TextWaits(file, error)) return DosSetResult(error);
   // Only lines whole in the buffer go together: gathering one refills the
   // buffer under the views taken before it.
