@@ -306,15 +306,13 @@ bool LinesHadEvents() {
   if (index >= 0) {
     UartWrite(index, uint8_t(address & 7), value);
     return;
-  } else if (address == PicCommandPort || address == PicMaskPort) {
+  } else if (address == PicMaskPort) {
     // A new mask is how a driver opens or closes its line: what was
     // collected goes out first, so that a program started next cannot overtake it.
-    if (address == PicMaskPort) UartFlushLines();
+    UartFlushLines();
     PicWrite(address, value);
-    if (address == PicMaskPort) {
-      UpdateListening();
-      UpdateIrqLines();  // the flush may have given transmitters room
-    }
+    UpdateListening();
+    UpdateIrqLines();  // the flush may have given transmitters room
   } else {
     for (const PortDevice& device : Machine().Devices) {
       if (address >= device.First && address <= device.Last) device.Out(address, value);
@@ -331,10 +329,15 @@ uint8_t PortIn(uint16_t address) {
   return fast >= 0 ? ReadIir(fast) : PortInGeneral(address);
 }
 
+// The end of interrupt that closes every interrupt routine takes a short
+// way too: the 8259 alone, then what it frees.
 void PortOut(uint16_t address, uint8_t value) {
   int fast = FastUart(address, uart_reg::Data);
   if (fast >= 0 && !(Machine().Chips[fast].Lcr & LcrDlab)) {
     WriteThr(fast, value);
+  } else if (address == PicCommandPort) {
+    PicWrite(address, value);
+    AfterPicAccess();
   } else {
     PortOutGeneral(address, value);
   }
