@@ -33,12 +33,25 @@ struct InterruptMachine {
 };
 extern InterruptMachine TheInterruptMachine;
 
-// The highest-priority request that may interrupt now, or -1. IRQ 0 ranks
-// first; one in service holds back itself and every one ranked below it.
-inline int PicNextDeliverable(const InterruptMachine& m) {
-  unsigned ready = m.Requests & ~m.Mask;
+// Of these request lines, the ones the controller lets through now: not
+// masked, and ranked above any in service (IRQ 0 ranks first; one in
+// service holds back itself and every one ranked below it).
+inline unsigned PicPassing(const InterruptMachine& m, unsigned lines) {
+  unsigned ready = lines & ~m.Mask;
   if (m.InService != 0) ready &= unsigned(m.InService & -m.InService) - 1;
+  return ready;
+}
+
+// The highest-priority request that may interrupt now, or -1.
+inline int PicNextDeliverable(const InterruptMachine& m) {
+  unsigned ready = PicPassing(m, m.Requests);
   return ready == 0 ? -1 : std::countr_zero(ready);
+}
+
+// Whether a request on one of these lines would interrupt at once.
+inline bool PicWouldInterrupt(uint8_t lines) {
+  const InterruptMachine& m = TheInterruptMachine;
+  return m.InterruptFlag && PicPassing(m, lines) != 0;
 }
 
 // Request lines of IRQ 0..7 that have just risen. The 8259 latches a

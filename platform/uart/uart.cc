@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -206,6 +207,42 @@ void WriteThr(int index, uint8_t value) {
   AfterAccess(index);
 }
 
+// Whether the rest of a run written to THR can be collected in one go: no
+// handler could run between its bytes (the chip's IRQ cannot interrupt now:
+// interrupts off, the IRQ masked or held back by one in service, as in the
+// driver's own handler), and none of them has an effect of its own on the
+// line side (the first of a collection, the one that fills a chunk, any on
+// a test line).
+bool CollectsRunAtOnce(int index, size_t count) {
+  UartMachine& m = Machine();
+  const UartChip& chip = m.Chips[index];
+  return chip.Present && chip.OutgoingCount != 0 && chip.OutgoingCount + count < LineChunkBytes &&
+         m.Lines[index].Kind != LineKind::Test && !PicWouldInterrupt(IrqLinesOf[1u << index]);
+}
+
+// THR written with a run of bytes, as the same bytes one by one would have
+// left it: once the rest can go in one go, the line side does what it would
+// have done after the last of them (a look at the clock when the run passed
+// a multiple of LineAgeCheckBytes) and the IRQ line follows once.
+void WriteThrRun(int index, const uint8_t* bytes, size_t count) {
+  for (; count > 0 && !CollectsRunAtOnce(index, count); ++bytes, --count) WriteThr(index, *bytes);
+  if (count == 0) return;
+  UartMachine& m = Machine();
+  UartChip& chip = m.Chips[index];
+  size_t before = chip.OutgoingCount;
+  size_t after = before + count;
+  while (chip.OutgoingSpace.size() < after) ChipGrowOutgoing(chip);
+  memcpy(chip.OutgoingSpace.data() + before, bytes, count - 1);
+  chip.OutgoingCount = after - 1;
+  ChipTakeByte(chip, bytes[count - 1]);
+  if (before / LineAgeCheckBytes != after / LineAgeCheckBytes) {
+    LineTransmitted(m.Lines[index], chip);
+  } else {
+    ChipSetTxRoom(chip, true);
+  }
+  AfterAccess(index);
+}
+
 uint8_t UartRead(int index, uint8_t reg) {
   UartChip& chip = ReadyChip(index);
   if (!ReadChangesChip(chip, reg)) return ChipRead(chip, reg);
@@ -269,15 +306,13 @@ bool LinesHadEvents() {
   if (index >= 0) {
     UartWrite(index, uint8_t(address & 7), value);
     return;
-  } else if (address == PicCommandPort || address == PicMaskPort) {
+  } else if (address == PicMaskPort) {
     // A new mask is how a driver opens or closes its line: what was
     // collected goes out first, so that a program started next cannot overtake it.
-    if (address == PicMaskPort) UartFlushLines();
+    UartFlushLines();
     PicWrite(address, value);
-    if (address == PicMaskPort) {
-      UpdateListening();
-      UpdateIrqLines();  // the flush may have given transmitters room
-    }
+    UpdateListening();
+    UpdateIrqLines();  // the flush may have given transmitters room
   } else {
     for (const PortDevice& device : Machine().Devices) {
       if (address >= device.First && address <= device.Last) device.Out(address, value);
@@ -294,12 +329,26 @@ uint8_t PortIn(uint16_t address) {
   return fast >= 0 ? ReadIir(fast) : PortInGeneral(address);
 }
 
+// The end of interrupt that closes every interrupt routine takes a short
+// way too: the 8259 alone, then what it frees.
 void PortOut(uint16_t address, uint8_t value) {
   int fast = FastUart(address, uart_reg::Data);
   if (fast >= 0 && !(Machine().Chips[fast].Lcr & LcrDlab)) {
     WriteThr(fast, value);
+  } else if (address == PicCommandPort) {
+    PicWrite(address, value);
+    AfterPicAccess();
   } else {
     PortOutGeneral(address, value);
+  }
+}
+
+void PortOutString(uint16_t address, const uint8_t* bytes, size_t count) {
+  int fast = FastUart(address, uart_reg::Data);
+  if (fast >= 0 && !(Machine().Chips[fast].Lcr & LcrDlab)) {
+    WriteThrRun(fast, bytes, count);
+  } else {
+    for (size_t i = 0; i < count; ++i) PortOut(address, bytes[i]);
   }
 }
 
@@ -378,6 +427,8 @@ void UartTestHoldTransmitter(int port, bool held) {
 }
 
 void UartTestPresentFifo(int port, bool on) { TestChip(port).FifoOn = on; }
+
+void UartTestOmitFifo(int port) { TestChip(port).HasFifo = false; }
 
 void UartTestLineError(int port, uint8_t lsrBits) {
   ChipLineError(TestChip(port), lsrBits);

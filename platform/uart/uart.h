@@ -3,6 +3,7 @@
 // and the test controls of the UARTs' line side.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 // a request raised by the access is delivered before the call returns.
 uint8_t PortIn(uint16_t address);
 void PortOut(uint16_t address, uint8_t value);
+// REP OUTSB: the bytes written to one port in order, with the effect of as
+// many PortOut (a driver fills a 16550A's transmit FIFO with it).
+void PortOutString(uint16_t address, const uint8_t* bytes, size_t count);
 
 // Other devices (the CGA status port 3DAh) answer their own ports.
 void AttachPortDevice(uint16_t first, uint16_t last, uint8_t (*in)(uint16_t),
@@ -57,6 +61,8 @@ void UartTestSetModemInputs(int port, uint8_t msrLines);
 void UartTestHoldTransmitter(int port, bool held);
 // A 16550A whose FIFO another program left on: IIR reads C1h when idle.
 void UartTestPresentFifo(int port, bool on);
+// An 8250 or 16450 in the port's place: no FIFO, its control writes ignored.
+void UartTestOmitFifo(int port);
 // Overrun, parity, framing (02h, 04h, 08h) or a break (10h) on the line.
 void UartTestLineError(int port, uint8_t lsrBits);
 // The modem-control register as the modem sees it.

@@ -1,4 +1,4 @@
-// The 8250/16450 register model.
+// The UART's register model.
 #include "platform/uart/uart_chip.h"
 
 namespace {
@@ -80,11 +80,14 @@ void ChipWrite(UartChip& chip, uint8_t reg, uint8_t value) {
     case uart_reg::Mcr:
       chip.Mcr = value & 0x1F;
       break;
+    case uart_reg::Iir:
+      if (chip.HasFifo) chip.FifoOn = value & FcrEnable;  // FCR shares IIR's address
+      break;
     case uart_reg::Scratch:
       chip.Scratch = value;
       break;
     default:
-      break;  // IIR, LSR and MSR are read-only on the 8250
+      break;  // LSR and MSR are read-only
   }
 }
 

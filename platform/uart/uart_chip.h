@@ -1,6 +1,7 @@
-// The 8250/16450 UART as a byte pump: its registers, what reading and
-// writing them does, and its interrupt identification. No host I/O here:
-// the line side feeds received bytes in and takes transmitted bytes out.
+// The UART as a byte pump: the 8250/16450 registers and a 16550A's FIFO
+// control, what reading and writing them does, and the interrupt
+// identification. No host I/O here: the line side feeds received bytes in
+// and takes transmitted bytes out.
 //
 // Registers, relative to the base address:
 //   +0  RBR (read) / THR (write); DLL while LCR bit 7 (DLAB) is set
@@ -8,6 +9,11 @@
 //       08h modem status; DLM while DLAB is set
 //   +2  IIR (read): 01h nothing pending, 06h line status, 04h received data,
 //       02h transmitter empty, 00h modem status; bits 6-7 set with a FIFO on
+//   +2  FCR (write): bit 0 turns the FIFOs on (off at power-on); a driver
+//       may then write up to 16 bytes to THR for each transmitter-empty
+//       interrupt. Bytes written are kept until the line side takes them and
+//       received bytes enter RBR one at a time (a trigger level of one byte),
+//       so the FIFO resets of bits 1 and 2 have nothing more to clear.
 //   +3  LCR   +4 MCR: 01h DTR, 02h RTS, 04h OUT1, 08h OUT2 (gates the IRQ)
 //   +5  LSR: 01h data ready, 02h overrun, 04h parity, 08h framing,
 //       10h break, 20h THR empty, 40h transmitter empty
@@ -29,10 +35,12 @@ constexpr uint8_t LsrDataReady = 0x01, LsrOverrun = 0x02, LsrBreak = 0x10;
 constexpr uint8_t LsrErrors = 0x1E, LsrThrEmpty = 0x20, LsrTxEmpty = 0x40;
 constexpr uint8_t MsrCts = 0x10, MsrDsr = 0x20, MsrDcd = 0x80, MsrDeltas = 0x0F;
 constexpr uint8_t IirNone = 0x01, IirFifoBits = 0xC0;
+constexpr uint8_t FcrEnable = 0x01;
 
 struct UartChip {
   bool Present = false;       // a chip answers at this address (else reads FFh)
-  bool FifoOn = false;        // presents a 16550A left with its FIFO on
+  bool HasFifo = true;        // a 16550A; else an 8250/16450, which ignores FCR
+  bool FifoOn = false;        // FCR bit 0: the 16550A's FIFOs are on
   uint8_t Rbr = 0;            // byte in the receive buffer register
   uint8_t Ier = 0;
   uint8_t Lcr = 0;

@@ -1,6 +1,6 @@
-// The emulated 8250 and 8259: an absent UART, the divisor latch, interrupt
-// identification by priority, delivery only with IF set and IRQ unmasked,
-// and a request raised again while its IRQ is in service.
+// The emulated UART and 8259: an absent UART, the FIFO control, the divisor
+// latch, interrupt identification by priority, delivery only with IF set and
+// IRQ unmasked, and a request raised again while its IRQ is in service.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,6 +45,19 @@ TEST_F(UartTest, APortWithoutALineReadsFFh) {
   EXPECT_EQ(PortIn(Com1 + 2), 0x01);
   UartTestPresentFifo(1, true);
   EXPECT_EQ(PortIn(Com1 + 2), 0xC1);
+}
+
+TEST_F(UartTest, TheFifoControlTurnsTheFifoOnlyOfA16550) {
+  PortOut(Com1 + 2, 0x01);
+  EXPECT_EQ(PortIn(Com1 + 2), 0xC1);
+  PortOut(Com1 + 1, 0x02);
+  EXPECT_EQ(PortIn(Com1 + 2), 0xC2);
+  PortOut(Com1 + 2, 0x00);
+  EXPECT_EQ(PortIn(Com1 + 2), 0x01);
+
+  UartTestOmitFifo(1);
+  PortOut(Com1 + 2, 0x01);
+  EXPECT_EQ(PortIn(Com1 + 2), 0x01);
 }
 
 TEST_F(UartTest, TheDivisorLatchSharesTheFirstTwoRegisters) {

@@ -3,6 +3,7 @@
 #include "platform/video/video.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -14,20 +15,54 @@ void PutCell(int column, int row, uint8_t ch, uint8_t attribute) {
   Video.Changed = true;
 }
 
-// A cell at a time as one two-byte copy, which the compiler turns into
-// wide stores: every line of a long listing blanks the row it scrolls in.
+// Four cells at a time as one eight-byte copy, the rest one by one: every
+// line of a long listing blanks the row it scrolls in.
 void BlankRow(int row, int fromColumn) {
-  const uint8_t blank[2] = {' ', Video.TextAttribute};
+  uint8_t attribute = Video.TextAttribute;
+  const uint8_t blanks[8] = {' ', attribute, ' ', attribute, ' ', attribute, ' ', attribute};
   int right = Video.WindowRight;
   uint8_t* cell = Video.Memory + (row * ScreenColumns + fromColumn) * 2;
-  for (int column = fromColumn; column <= right; ++column, cell += 2) memcpy(cell, blank, 2);
+  int column = fromColumn;
+  for (; column + 3 <= right; column += 4, cell += 8) memcpy(cell, blanks, 8);
+  for (; column <= right; ++column, cell += 2) memcpy(cell, blanks, 2);
   if (fromColumn <= right) Video.Changed = true;
 }
 
 // The bytes the teletype acts on instead of showing them: bell, backspace,
 // line feed and carriage return, as bits of one mask.
+constexpr uint8_t HighestTeletypeControl = 0x0D;
 constexpr uint32_t TeletypeControls = 1u << 0x07 | 1u << 0x08 | 1u << 0x0A | 1u << 0x0D;
-bool IsTeletypeControl(uint8_t ch) { return ch <= 0x0D && (TeletypeControls >> ch & 1u); }
+bool IsTeletypeControl(uint8_t ch) {
+  return ch <= HighestTeletypeControl && (TeletypeControls >> ch & 1u);
+}
+
+// Whether all of eight bytes are above every teletype control: a byte below
+// n exists in x exactly when (x - n per byte) & ~x has a byte's top bit set.
+bool EightAboveControls(const char* bytes) {
+  constexpr uint64_t EachByte = 0x0101010101010101u;
+  uint64_t eight;
+  memcpy(&eight, bytes, 8);
+  return ((eight - EachByte * (HighestTeletypeControl + 1)) & ~eight & EachByte * 0x80) == 0;
+}
+
+// Cells for the plain bytes from next up to limit or the first teletype
+// control, eight at a time where none of the eight can be one. Returns
+// where the run ended.
+const char* PutPlainCells(const char* next, const char* limit, uint8_t* cell, uint8_t attribute) {
+  for (;;) {
+    for (; limit - next >= 8 && EightAboveControls(next); next += 8, cell += 16) {
+#pragma GCC unroll 8
+      for (int k = 0; k < 8; ++k) {
+        cell[2 * k] = static_cast<uint8_t>(next[k]);
+        cell[2 * k + 1] = attribute;
+      }
+    }
+    if (next == limit || IsTeletypeControl(static_cast<uint8_t>(*next))) return next;
+    cell[0] = static_cast<uint8_t>(*next++);
+    cell[1] = attribute;
+    cell += 2;
+  }
+}
 
 void LineFeed() {
   if (Video.CursorRow < Video.WindowBottom) {
@@ -91,15 +126,11 @@ void ConsoleWriteText(std::string_view text) {
     // Through locals, as a store to a cell could otherwise be the cursor.
     int column = Video.CursorColumn;
     size_t room = column < Video.WindowRight ? size_t(Video.WindowRight - column) : 0;
-    const char* next = text.data() + i;
-    const char* limit = next + std::min(room, text.size() - i);
-    uint8_t attribute = Video.TextAttribute;
+    const char* start = text.data() + i;
+    const char* limit = start + std::min(room, text.size() - i);
     uint8_t* cell = Video.Memory + (Video.CursorRow * ScreenColumns + column) * 2;
-    for (; next < limit && !IsTeletypeControl(static_cast<uint8_t>(*next)); ++next, cell += 2) {
-      cell[0] = static_cast<uint8_t>(*next);
-      cell[1] = attribute;
-    }
-    Video.CursorColumn = column + int(next - (text.data() + i));
+    const char* next = PutPlainCells(start, limit, cell, Video.TextAttribute);
+    Video.CursorColumn = column + int(next - start);
     i = size_t(next - text.data());
   }
 }

@@ -52,6 +52,40 @@ TEST_F(VideoTest, ConsoleWritesWrapsAndScrollsInsideTheWindow) {
   EXPECT_EQ(ConsoleWhereY(), 24);
 }
 
+// Runs of plain bytes are written several cells at a time: the screen and
+// cursor must come out as the teletype leaves them byte by byte, whatever
+// the window and wherever the controls fall in the run.
+TEST_F(VideoTest, ATextLeavesTheScreenAsItsBytesOneByOne) {
+  std::string plain;
+  for (int i = 0; i < 300; ++i) plain += char(0x0E + i % 0xF2);
+  struct Case {
+    int Left, Top, Right, Bottom;
+    std::string Text;
+  } cases[] = {
+      {1, 1, 80, 24, plain},
+      {1, 1, 80, 24, "0123456\r\n0123456789abcdef\a\bx\x01\x09\x0B\x0C\x0E tail"},
+      {5, 3, 17, 6, plain + "\r\n" + plain.substr(0, 13) + "\n" + plain.substr(7, 9)},
+      {1, 1, 80, 24, std::string(7, 'a') + "\r" + std::string(8, 'b') + "\x07" + std::string(81, 'c')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "window " << c.Left << "," << c.Top << " text " << c.Text.size());
+    VideoReset();
+    ConsoleWindow(c.Left, c.Top, c.Right, c.Bottom);
+    Video.TextAttribute = 0x1E;
+    for (char ch : c.Text) ConsoleWrite(static_cast<uint8_t>(ch));
+    VideoState oneByOne = Video;
+    VideoReset();
+    ConsoleWindow(c.Left, c.Top, c.Right, c.Bottom);
+    Video.TextAttribute = 0x1E;
+    ConsoleWriteText(c.Text);
+    EXPECT_EQ(std::string(Video.Memory, Video.Memory + VideoMemoryBytes),
+              std::string(oneByOne.Memory, oneByOne.Memory + VideoMemoryBytes));
+    EXPECT_EQ(Video.CursorColumn, oneByOne.CursorColumn);
+    EXPECT_EQ(Video.CursorRow, oneByOne.CursorRow);
+    EXPECT_EQ(Video.PendingBeeps, oneByOne.PendingBeeps);
+  }
+}
+
 TEST_F(VideoTest, BackspaceStopsAtTheLeftEdge) {
   ConsoleWindow(11, 3, 40, 10);
   ConsoleWriteText("\b\bA\bB");

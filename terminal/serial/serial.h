@@ -1,7 +1,8 @@
-// The door's interrupt-driven driver for COM1..COM4 (8250/16450 UARTs):
-// receive and transmit rings per port, shared interrupt lines, RTS/CTS flow
-// control. It reaches the hardware only through the UART stand-in's port
-// reads and writes, interrupt vectors and interrupt flag.
+// The door's interrupt-driven driver for COM1..COM4 (8250/16450 UARTs, and
+// a 16550A's transmit FIFO while a port is open): receive and transmit rings
+// per port, shared interrupt lines, RTS/CTS flow control. It reaches the
+// hardware only through the UART stand-in's port reads and writes,
+// interrupt vectors and interrupt flag.
 #pragma once
 
 #include <cstddef>

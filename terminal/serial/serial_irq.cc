@@ -45,15 +45,26 @@ void ReceivedDataInterrupt(PortState& port) {
   }
 }
 
+// The pending flow byte first, then bytes at tail, as many as the UART
+// takes per interrupt (one, or a FIFO's worth), in at most two pieces round
+// the ring's wrap.
 void TransmitterEmptyInterrupt(PortState& port) {
+  unsigned room = port.TransmitRoom;
   if (port.PendingFlowByte != 0) {
     PortOut(port.Base, port.PendingFlowByte);
     port.PendingFlowByte = 0;
-  } else if (port.TxHead != port.TxTail && port.TransmitEnabled) {
-    PortOut(port.Base, port.TxBuffer[port.TxTail]);
-    port.TxTail = RingNext(port.TxTail, port.TxSize);
-  } else {
+    --room;
+  } else if (port.TxHead == port.TxTail || !port.TransmitEnabled) {
     port.TransmitterIdle = true;
+    return;
+  }
+  while (room > 0 && port.TxHead != port.TxTail && port.TransmitEnabled) {
+    unsigned upToWrap = (port.TxHead > port.TxTail ? port.TxHead : port.TxSize) - port.TxTail;
+    unsigned piece = room < upToWrap ? room : upToWrap;
+    PortOutString(port.Base, port.TxBuffer + port.TxTail, piece);
+    unsigned next = port.TxTail + piece;
+    port.TxTail = uint16_t(next == port.TxSize ? 0 : next);
+    room -= piece;
   }
 }
 
@@ -65,7 +76,7 @@ void ModemStatusInterrupt(PortState& port) {
 // Acts on the UART's identification until it reports nothing pending.
 [[gnu::noinline]] void ServicePort(PortState& port) {
   for (;;) {
-    switch (PortIn(port.Base + 2)) {
+    switch (PortIn(port.Base + 2) & ~FifoOnIdBits) {
       case 0x06: LineStatusInterrupt(port); break;
       case 0x04: ReceivedDataInterrupt(port); break;
       case 0x02: TransmitterEmptyInterrupt(port); break;

@@ -103,6 +103,20 @@ void ProgramLine(const PortState& port, uint32_t speed, uint8_t dataBits, uint8_
   PortOut(port.Base + 3, uint8_t((dataBits - 5) + (stopBits == 2 ? 0x04 : 0) + parityBits));
 }
 
+// A 16550A's FIFO is on while the port is open, which the identification
+// register shows in bits 6 and 7; an 8250 or 16450 ignores the write.
+uint8_t TurnFifoOn(const PortState& port) {
+  PortOut(port.Base + 2, FifoControlOn);
+  return (PortIn(port.Base + 2) & FifoOnIdBits) == FifoOnIdBits ? FifoBytes : 1;
+}
+
+// Off again at the close, so that the next program (or this door after a
+// child program) finds the UART as its presence check expects it.
+void TurnFifoOff(PortState& port) {
+  if (port.TransmitRoom > 1) PortOut(port.Base + 2, 0x00);
+  port.TransmitRoom = 1;
+}
+
 void SetIrqMasked(uint8_t irq, bool masked) {
   uint8_t mask = PortIn(PicMaskPort);
   uint8_t bit = uint8_t(1u << irq);
@@ -210,6 +224,7 @@ bool OpenPort(uint8_t portNumber, uint32_t speed, uint8_t dataBits, uint8_t stop
 
   port.RxHead = port.RxTail = port.TxHead = port.TxTail = 0;
   ProgramLine(port, speed, dataBits, stopBits, parity);
+  port.TransmitRoom = TurnFifoOn(port);
   port.LineStatus = PortIn(port.Base + 5);
   port.ModemStatus = PortIn(port.Base + 6);
   PortIn(port.Base + 0);
@@ -219,6 +234,7 @@ bool OpenPort(uint8_t portNumber, uint32_t speed, uint8_t dataBits, uint8_t stop
 
   PortError = JoinSlot(portNumber);
   if (PortError != 0) {
+    TurnFifoOff(port);
     FreeBuffers(port);
     return false;
   }
@@ -236,6 +252,7 @@ void ClosePort(uint8_t portNumber, bool drop) {
   PortState& port = Serial.Ports[portNumber];
   if (!port.Open) return;
   Drain(port);
+  TurnFifoOff(port);
   if (drop) {
     PortOut(port.Base + 1, 0x00);
     PortOut(port.Base + 4, 0x00);

@@ -99,6 +99,12 @@ TEST_F(SerialLineTest, EveryByteValueCrossesAPtyBothWays) {
   for (char ch : text) ASSERT_TRUE(SendByte(1, uint8_t(ch)));
   EXPECT_EQ(CallerReads(text.size()), text);
 
+  // A run fills the UART's FIFO from the ring, here past a whole chunk of
+  // what the line collects before it writes.
+  std::string run = EveryByte(80);
+  EXPECT_EQ(SendBytes(1, reinterpret_cast<const uint8_t*>(run.data()), run.size()), run.size());
+  EXPECT_EQ(CallerReads(run.size()), run);
+
   std::string back = EveryByte(1);
   ASSERT_EQ(write(Caller, back.data(), back.size()), ssize_t(back.size()));
   EXPECT_EQ(DoorReads(back.size()), back);

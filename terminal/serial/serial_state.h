@@ -17,6 +17,13 @@ constexpr uint8_t XoffByte = 0x13;
 constexpr uint8_t LineStatusTimeOut = 0x80;   // a send or drain gave up
 constexpr uint8_t LineStatusOverflow = 0x02;  // a byte met a full receive ring
 
+// A 16550A's FIFO: turned on by its control register (base+2 written) while
+// the port is open, seen in bits 6 and 7 of the identification register, and
+// filled with up to FifoBytes for each transmitter-empty interrupt.
+constexpr uint8_t FifoControlOn = 0x01;
+constexpr uint8_t FifoOnIdBits = 0xC0;
+constexpr uint8_t FifoBytes = 16;
+
 struct PortState {
   bool Open = false;
   uint8_t Slot = 0;             // IrqSlot 1..4 serving the port; 0 none
@@ -40,6 +47,7 @@ struct PortState {
   bool HeldByDsr = false;
   bool HeldByDcd = false;
   bool TransmitterIdle = true;     // no byte of ours in the UART's transmit register
+  uint8_t TransmitRoom = 1;        // bytes the UART takes per transmitter-empty interrupt
   uint8_t PendingFlowByte = 0;     // XON or XOFF to send before the next buffered byte
   uint8_t* RxBuffer = nullptr;
   uint16_t RxSize = DefaultBufferSize;

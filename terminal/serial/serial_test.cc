@@ -86,6 +86,7 @@ TEST_F(SerialDriverTest, OpenProgramsTheLineAndTakesParityInEitherCase) {
   EXPECT_EQ(UartTestModemControl(1), 0x0B);
   EXPECT_EQ(PortIn(0x3F9), 0x0F);
   EXPECT_EQ(PortIn(PicMaskPort) & 0x10, 0);
+  EXPECT_EQ(PortIn(0x3FA) & 0xC0, 0xC0);  // the 16550A's FIFO on while open
 }
 
 TEST_F(SerialDriverTest, PortsOneAndThreeShareTheSlotOfIrq4) {
@@ -180,23 +181,41 @@ TEST_F(SerialDriverTest, CtsLowQueuesBytesAndRaisingItSendsThemInOrder) {
   SetCtsFlow(1, false);
 }
 
+// A 16550A takes a FIFO's worth per transmitter-empty interrupt, an 8250
+// one byte: the same bytes in the same order either way, the flow byte
+// before the next buffered one.
 TEST_F(SerialDriverTest, ARunGoesOutInOrderRoundTheRingAndAByteThatFindsNoRoomIsLost) {
   auto send = [](const std::string& run) {
     return SendBytes(1, reinterpret_cast<const uint8_t*>(run.data()), run.size());
   };
-  SetCtsFlow(1, true);
-  ASSERT_TRUE(Open(1));
-  std::string longRun = Pattern(5000);
-  EXPECT_EQ(send(longRun), 5000u);
-  EXPECT_EQ(UartTestTakeSent(1), longRun);
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(testing::Message() << "fifo " << fifo);
+    ResetSerialDriver();
+    UartUseTestLine(1);
+    if (!fifo) UartTestOmitFifo(1);
+    SetCtsFlow(1, true);
+    ASSERT_TRUE(Open(1));
+    std::string longRun = Pattern(5000);
+    EXPECT_EQ(send(longRun), 5000u);
+    EXPECT_EQ(UartTestTakeSent(1), longRun);
 
-  UartTestSetModemInputs(1, Dsr | Dcd);  // CTS low holds the transmitter
-  std::string held = Pattern(2048);
-  EXPECT_EQ(send(held), 2047u);  // the last byte met a full ring for the whole time-out
-  EXPECT_EQ(Serial.Ports[1].LineStatus, LineStatusTimeOut);
-  UartTestSetModemInputs(1, Cts | Dsr | Dcd);
-  EXPECT_EQ(UartTestTakeSent(1), held.substr(0, 2047));
-  SetCtsFlow(1, false);
+    UartTestSetModemInputs(1, Dsr | Dcd);  // CTS low holds the transmitter
+    std::string held = Pattern(2048);
+    EXPECT_EQ(send(held), 2047u);  // the last byte met a full ring for the whole time-out
+    EXPECT_EQ(Serial.Ports[1].LineStatus, LineStatusTimeOut);
+    UartTestSetModemInputs(1, Cts | Dsr | Dcd);
+    EXPECT_EQ(UartTestTakeSent(1), held.substr(0, 2047));
+
+    // An XOFF waiting for the transmitter goes before the rest of a run.
+    Serial.Ports[1].XonXoffInputFlow = true;
+    UartTestHoldTransmitter(1, true);
+    EXPECT_EQ(send("abc"), 3u);
+    PauseReceive(Serial.Ports[1]);
+    UartTestHoldTransmitter(1, false);
+    EXPECT_EQ(UartTestTakeSent(1), "a\x13" "bc");
+    SetCtsFlow(1, false);
+    ClosePort(1, false);
+  }
 }
 
 TEST_F(SerialDriverTest, TheSendTimeOutLastsASecondWhileAKeyWaitsUnread) {
@@ -262,6 +281,7 @@ TEST_F(SerialDriverTest, ClosingKeepsDtrUpUnlessDropped) {
     EXPECT_EQ(UartTestTakeSent(1), "bye");
     EXPECT_EQ(UartTestModemControl(1), drop ? 0x00 : 0x0B);
     EXPECT_EQ(PortIn(0x3F9), drop ? 0x00 : 0x0F);
+    EXPECT_EQ(PortIn(0x3FA) & 0xC0, 0);  // the FIFO off again for whoever opens next
     EXPECT_EQ(GetIntVec(0x0C), nullptr);
     EXPECT_FALSE(Serial.Ports[1].Open);
   }
