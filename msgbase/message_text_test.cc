@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "platform/dos/dos_test_fixture.h"
@@ -123,4 +124,21 @@ TEST_F(TextReaderTest, PerMessageFiles) {
   EXPECT_EQ(Text(8), Lines({}));
   EXPECT_EQ(Text(9), Lines({"<missing>"}));
   EXPECT_EQ(Reader.TriedPath, "C:\\B\\GTMSGS\\00009.MSG");
+}
+
+// A text that is there but cannot be read ends the door, in either mode: a
+// packet without it would move the pointers past it. (/proc/self/mem opens
+// for its own process, and its first bytes give an input/output error.)
+TEST_F(TextReaderTest, ATextThatCannotBeReadIsFatal) {
+  std::filesystem::create_directories(C + "/b/gtmsgs");
+  std::filesystem::create_symlink("/proc/self/mem", C + "/b/gtmsgs/00001.mes");
+  std::filesystem::create_symlink("/proc/self/mem", C + "/b/gtmsgs/00003.msg");
+  for (TextMode mode : {TextMode::Packed, TextMode::PerMessage}) {
+    ResetSessionRecords();  // a door that ended leaves its state behind
+    StartTextScan(Reader, "C:\\B", mode);
+    EXPECT_THROW(Text(mode == TextMode::Packed ? 1 : 3), DosProgramEnd);
+  }
+  std::string log = ReadHost("c/NORDA0.LOG");
+  EXPECT_NE(log.find("i/o [100] file [C:\\B\\GTMSGS\\00001.MES]"), std::string::npos) << log;
+  EXPECT_NE(log.find("i/o [100] file [C:\\B\\GTMSGS\\00003.MSG]"), std::string::npos) << log;
 }
