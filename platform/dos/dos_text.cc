@@ -36,7 +36,9 @@ int DosFillReadAhead(DosFile& file) {
   if (got < 0) return DosErrorFromErrno(errno, DosHostAction::Read);
   file.ReadPos = 0;
   file.ReadEnd = static_cast<size_t>(got);
-  if (got == 0) file.HostEnd = true;
+  // Fewer bytes than asked for is the end of the file, as a DOS read has it:
+  // no second read is spent to hear nothing.
+  if (static_cast<size_t>(got) < ReadAheadBytes) file.HostEnd = true;
   return DosOk;
 }
 
