@@ -6,19 +6,16 @@
 namespace {
 
 bool IsAsciiLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
-char ToUpper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; }
 char ToLower(char ch) { return (ch >= 'A' && ch <= 'Z') ? static_cast<char>(ch + 32) : ch; }
 
 }  // namespace
 
+char ToUpper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; }
+
 std::string UpperCase(const std::string& text) {
   std::string result = text;
-  MakeUpperCase(result);
+  for (char& ch : result) ch = ToUpper(ch);
   return result;
-}
-
-void MakeUpperCase(std::string& text) {
-  for (char& ch : text) ch = ToUpper(ch);
 }
 
 std::string SingleBlanks(const std::string& text) {

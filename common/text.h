@@ -7,7 +7,7 @@
 
 // a..z turned to A..Z; other characters unchanged.
 std::string UpperCase(const std::string& text);
-void MakeUpperCase(std::string& text);  // the same in place
+char ToUpper(char ch);  // the same for one character
 
 // Runs of blanks made single.
 std::string SingleBlanks(const std::string& text);

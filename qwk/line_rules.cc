@@ -72,10 +72,6 @@ bool MayBeSpecial(std::string_view line) {
                      [&](const KludgeRule& rule) { return line[0] == rule.Opening[0]; });
 }
 
-}  // namespace
-
-namespace {
-
 // A kludge line rewritten into scratch, behind a tear line when none came yet.
 bool ConvertKludge(LineRules& rules, std::string_view line, std::string& scratch, std::string_view& text) {
   std::string rewritten;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/le_fields.h"
+#include "common/text.h"
 
 namespace L = QwkLayout;
 
@@ -18,10 +19,7 @@ void PutText(uint8_t* block, size_t offset, size_t width, std::string_view text)
 
 void PutUpperText(uint8_t* block, size_t offset, size_t width, std::string_view text) {
   size_t length = std::min(width, text.size());
-  for (size_t i = 0; i < length; ++i) {
-    char c = text[i];
-    block[offset + i] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  }
+  for (size_t i = 0; i < length; ++i) block[offset + i] = static_cast<uint8_t>(ToUpper(text[i]));
 }
 
 // Decimal, left-aligned; the widths hold any 16-bit number.
@@ -40,8 +38,6 @@ std::string GetPadded(const uint8_t* block, size_t offset, size_t width) {
   return std::string(reinterpret_cast<const char*>(block + offset), width);
 }
 
-std::string_view NameField(const std::string& host) { return std::string_view(host).substr(0, L::NameWidth); }
-
 char StatusOf(const MessageHeader& host) {
   bool isPrivate = host.Privacy == PrivacyPrivate;
   bool received = host.Flags & FlagReceived;
@@ -50,6 +46,8 @@ char StatusOf(const MessageHeader& host) {
 }
 
 }  // namespace
+
+std::string_view QwkName(const std::string& host) { return std::string_view(host).substr(0, L::NameWidth); }
 
 void EncodeQwkHeader(const QwkHeader& header, uint8_t* block) {
   memset(block, ' ', QwkBlockSize);
@@ -101,11 +99,11 @@ void EncodeHostHeader(const MessageHeader& host, int conference, std::string_vie
   PutLeadingZero(block, L::Date, L::DateWidth, host.Date);
   PutLeadingZero(block, L::Time, L::TimeWidth, host.Time);
   if (block[L::Time] == '2' && block[L::Time + 1] == '4') block[L::Time] = block[L::Time + 1] = '0';
-  std::string_view to = NameField(host.To);
+  std::string_view to = QwkName(host.To);
   bool everyReader = !to.empty() && to[0] == EveryReaderMark;
   PutUpperText(block, L::To, L::NameWidth, everyReader ? userName : to);
-  PutUpperText(block, L::From, L::NameWidth, NameField(host.From));
-  PutText(block, L::Subject, L::NameWidth, NameField(host.Subject));
+  PutUpperText(block, L::From, L::NameWidth, QwkName(host.From));
+  PutText(block, L::Subject, L::NameWidth, QwkName(host.Subject));
   if (host.ReplyLink1 != 0) PutNumber(block, L::Reference, L::ReferenceWidth, host.ReplyLink1);
   PutU8(block, L::Active, QwkActiveMark);
   PutU16(block, L::Conference, static_cast<uint16_t>(conference));

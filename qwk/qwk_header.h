@@ -81,6 +81,10 @@ void EncodeQwkSize(uint32_t blocks, char netTag, uint8_t* block);
 // Text fields as they stand in the block, blanks included.
 void DecodeQwkHeader(const uint8_t* block, QwkHeader& header);
 
+// A name of the host's record (To, From, Subject) as the packet's header
+// holds it: cut to NameWidth.
+std::string_view QwkName(const std::string& host);
+
 // The packet's header block for a host message of conference n, straight
 // from the host's record: status from Privacy and the received bit, date
 // and time with their leading blanks as "0" (hour 24 as 00), To and From

@@ -1,16 +1,13 @@
 // The selection rule of the message scan.
 #include "qwk/want_message.h"
 
-#include "common/text.h"
+#include "qwk/qwk_header.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 
 namespace {
-constexpr size_t QwkNameWidth = 25;
 
-std::string_view QwkFrom(const MessageHeader& header) {
-  return std::string_view(header.From).substr(0, QwkNameWidth);
-}
+std::string_view QwkFrom(const MessageHeader& header) { return QwkName(header.From); }
 
 bool ByScanFlag(const MessageHeader& header, const WantRules& rules) {
   std::string_view to = QwkTo(header);
@@ -32,9 +29,7 @@ bool ByScanFlag(const MessageHeader& header, const WantRules& rules) {
 }
 }  // namespace
 
-std::string_view QwkTo(const MessageHeader& header) {
-  return std::string_view(header.To).substr(0, QwkNameWidth);
-}
+std::string_view QwkTo(const MessageHeader& header) { return QwkName(header.To); }
 
 bool AddressedToCaller(const MessageHeader& header, std::string_view userName) {
   return QwkTo(header) == userName;
