@@ -16,14 +16,20 @@ void DropReadAhead(HeaderFile& headers) {
   headers.AheadUsed = 0;
 }
 
+// After a transfer of MESSAGE.CTL: a failure names it, not the text file
+// noted since it was opened.
+void CheckHeaderIo(const HeaderFile& headers) {
+  if (DosIoResult() != DosOk) NoteFileName(headers.File.Name);
+  CheckIo();
+}
+
 // Reads the next run of records from Position on.
 void ReadAhead(HeaderFile& headers) {
   uint32_t wanted = std::min(RecordsAhead, headers.RecordCount - headers.Position);
   headers.Ahead.resize(static_cast<size_t>(RecordsAhead) * MessageHeaderSize);
   uint32_t got = 0;
   DosReadRecordsAt(headers.File, headers.Position, headers.Ahead.data(), wanted, got);
-  if (DosIoResult() != DosOk) NoteFileName(headers.File.Name);  // a text file was noted since
-  CheckIo();
+  CheckHeaderIo(headers);
   if (got == 0) {
     // The file shrank since it was opened: its end is here.
     headers.RecordCount = headers.Position;
@@ -65,8 +71,7 @@ void RewriteHeader(HeaderFile& headers, const MessageHeader& header) {
   uint8_t record[MessageHeaderSize];
   EncodeMessageHeader(header, record);
   DosWriteRecordsAt(headers.File, headers.Position - 1, record, 1);
-  if (DosIoResult() != DosOk) NoteFileName(headers.File.Name);
-  CheckIo();
+  CheckHeaderIo(headers);
 }
 
 void MarkReceived(HeaderFile& headers, MessageHeader& header) {

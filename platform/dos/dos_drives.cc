@@ -90,6 +90,11 @@ int DriveHolding(const DosMachineState& state, const std::string& hostPath,
   return best;
 }
 
+void AppendHostName(std::string& path, const std::string& name) {
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+}
+
 }  // namespace
 
 std::string DosUpper(const std::string& text) {
@@ -137,10 +142,7 @@ int DosDriveNumber(char drive) {
 
 std::string DosHostJoin(int drive, const std::vector<std::string>& names) {
   std::string path = DosState().DriveFolder[drive];
-  for (const std::string& name : names) {
-    if (path.empty() || path.back() != '/') path += '/';
-    path += name;
-  }
+  for (const std::string& name : names) AppendHostName(path, name);
   return path;
 }
 
@@ -148,8 +150,7 @@ std::string DosHostChild(const std::string& folder, const std::string& name) {
   std::string path;
   path.reserve(folder.size() + 1 + name.size());
   path = folder;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
+  AppendHostName(path, name);
   return path;
 }
 

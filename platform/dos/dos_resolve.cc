@@ -48,7 +48,7 @@ bool SameStamp(const DosListingStamp& a, const DosListingStamp& b) {
 // itself cannot be listed.
 Lookup MatchHostName(const std::string& folder, const std::string& name, NameMatch& match) {
   match.HostName = name;
-  if (stat((folder + "/" + name).c_str(), &match.Info) == 0) {
+  if (stat(DosHostChild(folder, name).c_str(), &match.Info) == 0) {
     match.Stated = true;
     return Lookup::Found;
   }
@@ -70,7 +70,7 @@ Lookup MatchHostName(const std::string& folder, const std::string& name, NameMat
   if (matches.empty()) return Lookup::Missing;
   match.HostName = *std::min_element(matches.begin(), matches.end());
   match.Listed = true;
-  match.Stated = stat((folder + "/" + match.HostName).c_str(), &match.Info) == 0;
+  match.Stated = stat(DosHostChild(folder, match.HostName).c_str(), &match.Info) == 0;
   return Lookup::Found;
 }
 

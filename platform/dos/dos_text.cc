@@ -222,7 +222,8 @@ int DosReadLineViews(DosFile& file, std::string_view* lines, size_t room, size_t
   // buffer under the views taken before it.
   while (count < room && HasUnreadText(file) && TakeBufferedLine(file, lines[count])) ++count;
   if (count > 0) return DosSetResult(DosOk);
-  error = NextLine(file, lines[0]);
+  error = GatherLine(file, file.LineCarry);  // the first line runs past the buffer
+  lines[0] = file.LineCarry;
   count = 1;
   return DosSetResult(error);
 }
