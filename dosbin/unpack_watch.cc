@@ -1,0 +1,98 @@
+// The watch over an unpacking tool: a file size limit for any one member,
+// and inotify on the staging folder for the members and bytes of all.
+#include "dosbin/unpack_watch.h"
+
+#include <algorithm>
+#include <csignal>
+#include <dirent.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A wake-up even without a change, for folders the tool made below the
+// staging folder before they were watched.
+constexpr int RecountMs = 20;
+
+struct FolderCount {
+  uint64_t Bytes = 0;
+  uint64_t Members = 0;
+};
+
+// Counts everything below folder and watches every folder found there.
+void CountFolder(const std::string& folder, int watch, FolderCount& count) {
+  if (watch >= 0) inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = folder + "/" + name;
+    struct stat info{};
+    if (lstat(path.c_str(), &info) != 0) continue;
+    ++count.Members;
+    if (S_ISDIR(info.st_mode)) {
+      CountFolder(path, watch, count);
+    } else {
+      count.Bytes += static_cast<uint64_t>(std::max<off_t>(info.st_size, info.st_blocks * 512));
+    }
+  }
+  closedir(dir);
+}
+
+bool PastBound(const std::string& staging, int watch, const DosUnpackBound& bound) {
+  FolderCount count;
+  CountFolder(staging, watch, count);
+  return count.Bytes > bound.Bytes || count.Members > bound.Members;
+}
+
+void DrainEvents(int watch) {
+  char events[4096];
+  while (read(watch, events, sizeof events) > 0) {
+  }
+}
+
+}  // namespace
+
+WatchedUnpack RunWatchedUnpack(ChildLaunch launch, const DosUnpackBound& bound, double limitSeconds) {
+  WatchedUnpack result;
+  launch.FileSizeLimit = bound.Bytes;
+  int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (watch >= 0) inotify_add_watch(watch, launch.Folder.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO);
+  pid_t pid = StartChild(launch);
+  if (pid < 0) {
+    if (watch >= 0) close(watch);
+    return result;
+  }
+  int ended = ChildEndDescriptor(pid);
+  const double deadline = MonotonicSeconds() + limitSeconds;
+  int exitCode = 0;
+  for (;;) {
+    bool done = ChildEnded(pid, exitCode);
+    if (PastBound(launch.Folder, watch, bound)) {
+      if (!done) KillChildGroup(pid);
+      result.PastBound = true;
+      break;
+    }
+    if (done) {
+      result.ExitCode = exitCode;
+      // A file that would have passed the limit ended the tool.
+      result.PastBound = exitCode == 128 + SIGXFSZ;
+      break;
+    }
+    double left = deadline - MonotonicSeconds();
+    if (left <= 0) {
+      KillChildGroup(pid);
+      break;
+    }
+    pollfd waits[2] = {{ended, POLLIN, 0}, {watch, POLLIN, 0}};
+    poll(waits, 2, static_cast<int>(std::min(left * 1000, static_cast<double>(RecountMs))) + 1);
+    if (watch >= 0) DrainEvents(watch);
+  }
+  if (ended >= 0) close(ended);
+  if (watch >= 0) close(watch);
+  kill(-pid, SIGKILL);  // helpers the tool left in its group
+  return result;
+}
