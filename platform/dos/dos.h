@@ -174,6 +174,12 @@ int DosSetDrive(char drive);
 int DosChangeDir(const std::string& path);
 int DosMakeDir(const std::string& path);
 int DosRemoveDir(const std::string& path);
+// Empties the current folder as DELTREE would: every file and folder in it,
+// with all they hold, and also the host entries DOS cannot see (what an
+// outside program left behind); links are removed, never followed. removed
+// gets the number of entries removed at every depth. The root of a drive is
+// never emptied (5). Errors after the start are ignored.
+int DosEmptyCurrentFolder(uint32_t& removed);
 // Current folder of a drive (0 = current drive) as "C:\NORDA1.WRK".
 int DosGetDir(char drive, std::string& folder);
 
