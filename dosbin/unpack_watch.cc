@@ -58,7 +58,9 @@ void DrainEvents(int watch) {
 
 WatchedUnpack RunWatchedUnpack(ChildLaunch launch, const DosUnpackBound& bound, double limitSeconds) {
   WatchedUnpack result;
-  launch.FileSizeLimit = bound.Bytes;
+  // One byte more than the bound: a member that reaches it is past the
+  // bound, whether the tool dies of the limit or gives up on its own.
+  launch.FileSizeLimit = bound.Bytes + 1;
   int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (watch >= 0) inotify_add_watch(watch, launch.Folder.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO);
   pid_t pid = StartChild(launch);

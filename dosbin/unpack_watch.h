@@ -14,7 +14,7 @@ struct WatchedUnpack {
 };
 
 // Runs the tool (whose folder is staging) under the time limit. No file of
-// it may grow past the bound's bytes; the folder's members and bytes are
+// it may grow more than a byte past the bound's bytes; the folder's members and bytes are
 // counted whenever the tool writes, and past either bound its whole group
 // is killed at once.
 WatchedUnpack RunWatchedUnpack(ChildLaunch launch, const DosUnpackBound& bound, double limitSeconds);
