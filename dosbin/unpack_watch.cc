@@ -36,7 +36,7 @@ void CountFolder(const std::string& folder, int watch, FolderCount& count) {
     if (S_ISDIR(info.st_mode)) {
       CountFolder(path, watch, count);
     } else {
-      count.Bytes += static_cast<uint64_t>(std::max<off_t>(info.st_size, info.st_blocks * 512));
+      count.Bytes += static_cast<uint64_t>(info.st_size);
     }
   }
   closedir(dir);
