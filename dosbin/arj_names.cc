@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "common/le_fields.h"
+#include "dosbin/crc32.h"
 #include "dosbin/staging.h"
 
 namespace {
@@ -26,15 +27,6 @@ constexpr size_t FirstHeaderMinimum = 30;
 constexpr size_t CompressedSizeAt = 12;
 constexpr size_t NameStartAt = 24;
 constexpr size_t BasicHeaderLimit = 2600;  // arj's own largest
-
-uint32_t Crc32(const std::string& bytes) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : bytes) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
-}
 
 const uint8_t* Bytes(const std::string& text, size_t at) {
   return reinterpret_cast<const uint8_t*>(text.data()) + at;

@@ -4,47 +4,42 @@
 
 #include <algorithm>
 #include <csignal>
-#include <dirent.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "dosbin/staging.h"
 
 namespace {
 
 // A wake-up even without a change, for folders the tool made below the
 // staging folder before they were watched.
 constexpr int RecountMs = 20;
+constexpr uint32_t WatchedEvents = IN_CREATE | IN_MODIFY | IN_MOVED_TO;
 
 struct FolderCount {
   uint64_t Bytes = 0;
   uint64_t Members = 0;
 };
 
-// Counts everything below folder and watches every folder found there.
-void CountFolder(const std::string& folder, int watch, FolderCount& count) {
-  if (watch >= 0) inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO);
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::string path = folder + "/" + name;
-    struct stat info{};
-    if (lstat(path.c_str(), &info) != 0) continue;
+// Counts everything below the staging folder and watches every folder
+// found there, since a tool may make folders of its own.
+FolderCount CountStaging(const std::string& staging, int watch) {
+  FolderCount count;
+  ForEachEntryBelow(staging, [&](const std::string& path, const struct stat& info) {
     ++count.Members;
     if (S_ISDIR(info.st_mode)) {
-      CountFolder(path, watch, count);
+      if (watch >= 0) inotify_add_watch(watch, path.c_str(), WatchedEvents);
     } else {
       count.Bytes += static_cast<uint64_t>(info.st_size);
     }
-  }
-  closedir(dir);
+  });
+  return count;
 }
 
 bool PastBound(const std::string& staging, int watch, const DosUnpackBound& bound) {
-  FolderCount count;
-  CountFolder(staging, watch, count);
+  FolderCount count = CountStaging(staging, watch);
   return count.Bytes > bound.Bytes || count.Members > bound.Members;
 }
 
@@ -62,7 +57,7 @@ WatchedUnpack RunWatchedUnpack(ChildLaunch launch, const DosUnpackBound& bound, 
   // bound, whether the tool dies of the limit or gives up on its own.
   launch.FileSizeLimit = bound.Bytes + 1;
   int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (watch >= 0) inotify_add_watch(watch, launch.Folder.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO);
+  if (watch >= 0) inotify_add_watch(watch, launch.Folder.c_str(), WatchedEvents);
   pid_t pid = StartChild(launch);
   if (pid < 0) {
     if (watch >= 0) close(watch);

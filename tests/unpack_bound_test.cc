@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "dosbin/crc32.h"
 #include "tests/program_runner.h"
 #include "tests/reply_packet.h"
 
@@ -72,15 +73,6 @@ std::string GoodReply() {
 
 void AppendConfigLine(const SampleHost& host, const std::string& line) {
   std::ofstream(SamplePath(host, "GT/NORDA.CNF"), std::ios::app) << line << "\r\n";
-}
-
-uint32_t Crc32(const std::string& bytes) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : bytes) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-  }
-  return ~crc;
 }
 
 // Whether a process has ended (gone, or a zombie nobody collects).
