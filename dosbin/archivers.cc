@@ -94,6 +94,22 @@ bool IsNonEmptyFile(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
 }
 
+// A copy of the ARJ reply with flat member names in a staging folder of its
+// own (so it is no member of the unpacked files); "" when it is no archive.
+std::string FlatArjCopy(const std::string& archive, std::string& copyFolder) {
+  std::ifstream in(archive, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string flattened;
+  if (!FlattenArjNames(bytes, flattened)) return "";
+  copyFolder = MakeStagingFolder(".");
+  if (copyFolder.empty()) return "";
+  std::string copy = copyFolder + "/REPLY.ARJ";
+  std::ofstream out(copy, std::ios::binary);
+  out.write(flattened.data(), static_cast<std::streamsize>(flattened.size()));
+  out.close();
+  return out ? CurrentFolder() + "/" + copy : "";
+}
+
 }  // namespace
 
 int PackCurrentFolder(ArchiveKind kind, const std::string& dosArchive) {
@@ -143,22 +159,6 @@ int PackCurrentFolder(ArchiveKind kind, const std::string& dosArchive) {
     return ArchiverFailed;
   }
   return ArchiverOk;
-}
-
-// A copy of the ARJ reply with flat member names in a staging folder of its
-// own (so it is no member of the unpacked files); "" when it is no archive.
-std::string FlatArjCopy(const std::string& archive, std::string& copyFolder) {
-  std::ifstream in(archive, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::string flattened;
-  if (!FlattenArjNames(bytes, flattened)) return "";
-  copyFolder = MakeStagingFolder(".");
-  if (copyFolder.empty()) return "";
-  std::string copy = copyFolder + "/REPLY.ARJ";
-  std::ofstream out(copy, std::ios::binary);
-  out.write(flattened.data(), static_cast<std::streamsize>(flattened.size()));
-  out.close();
-  return out ? CurrentFolder() + "/" + copy : "";
 }
 
 int UnpackIntoCurrentFolder(ArchiveKind kind, const std::string& dosArchive) {
