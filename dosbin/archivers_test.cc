@@ -283,6 +283,21 @@ TEST_F(HostileReply, ArjMemberClimbingWithBackslashesComesOutFlat) {
   EXPECT_EQ(ReadBytes(Reply + "/GOOD.TXT"), "good");
 }
 
+// unzip asks for an encrypted member's password on the terminal, not on its
+// input: the tool has none to ask on, so the stand-in ends at once even when
+// the door runs on a terminal (script gives it one here).
+TEST_F(HostileReply, EncryptedZipMemberAsksNobody) {
+  WriteBytes(Reply + "/XXD.MSG", "message");
+  ASSERT_EQ(RunTool({{"zip", "-q", "-P", "secret", "XXD.REP", "XXD.MSG"}, Reply, -1, -1, -1}, 30), 0);
+  remove((Reply + "/XXD.MSG").c_str());
+  setenv("NORDA_DOSBIN_TIMEOUT", "30", 1);
+  std::string command = std::string(DOSBIN_DIR) + "/PKUNZIP.EXE -o XXD.REP";
+  double started = MonotonicSeconds();
+  RunTool({{"script", "-qfec", command, "/dev/null"}, Reply, -1, -1, -1}, 60);
+  EXPECT_LT(MonotonicSeconds() - started, 15);
+  ExpectNothingEscaped({"XXD.REP"});
+}
+
 // ---------------------------------------------------------------- the unpack bound
 
 struct BoundCase {

@@ -52,11 +52,11 @@ pid_t StartChild(const ChildLaunch& launch) {
 
   const pid_t standin = getpid();
   pid_t pid = fork();
-  if (pid != 0) {
-    if (pid > 0) setpgid(pid, pid);  // also in the parent, so a kill cannot miss the group
-    return pid;
-  }
-  setpgid(0, 0);
+  if (pid != 0) return pid;
+  // A session of its own: the tool's group, and no terminal to ask on (unzip
+  // would wait there for the password of an encrypted member). Until it is
+  // made, a kill of the group misses, and the kill of the tool itself does not.
+  setsid();
   // The tool dies with the stand-in, which dies with the door.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != standin) _exit(ChildNotStarted);

@@ -20,8 +20,8 @@ struct ChildLaunch {
 // Exit code a child gives when its program could not be started.
 constexpr int ChildNotStarted = 127;
 
-// Starts the child as the leader of a new process group, killed when this
-// process dies. Returns its pid, or -1 when no process could be made.
+// Starts the child as the leader of a new session and process group, with
+// no controlling terminal, killed when this process dies. Returns its pid, or -1 when no process could be made.
 pid_t StartChild(const ChildLaunch& launch);
 
 // Collects the child when it has ended: true with its exit code (128 + signal
