@@ -250,37 +250,57 @@ TEST_F(HostileReply, LzhMembersWithPathsStayInside) {
   EXPECT_EQ(ReadBytes(Reply + "/XXD.MSG"), "message");
 }
 
-// arj waits for an answer on a member whose name climbs out with "..\";
-// the stand-in hands it the archive with flat names, so it never asks.
-TEST_F(HostileReply, ArjMemberClimbingWithBackslashesComesOutFlat) {
+// arj waits for an answer on a member whose name climbs out with "..\"
+// (and spins on ".." anywhere in a name); the stand-in hands it the archive
+// with flat names, or without such members, so it never asks.
+TEST_F(HostileReply, ArjMembersWithFoldersAndDotsComeOutFlatOrNotAtAll) {
   std::string made = HostPath("MADE");
   MakeFolder(made);
   MakeFolder(made + "/ZZ");
   WriteBytes(made + "/ZZ/EVIL.TXT", "evil");
   WriteBytes(made + "/GOOD.TXT", "good");
   ASSERT_EQ(RunTool({{"arj", "a", "T.ARJ", "GOOD.TXT", "ZZ/EVIL.TXT"}, made, -1, -1, -1}, 30), 0);
-  std::string archive = ReadBytes(made + "/T.ARJ");
+  std::string original = ReadBytes(made + "/T.ARJ");
   RemoveTree(made);
-  // Rename the member to "..\..\EE.TX" (the same length) and seal its header
-  // again: CRC-32 of the basic header, which follows the 60h EAh mark and
-  // its 16-bit size.
-  size_t name = archive.find("ZZ/EVIL.TXT");
-  ASSERT_NE(name, std::string::npos);
-  archive.replace(name, 11, "..\\..\\EE.TX");
-  size_t mark = archive.rfind("\x60\xEA", name);
-  size_t size = static_cast<unsigned char>(archive[mark + 2]) |
-                (static_cast<unsigned char>(archive[mark + 3]) << 8);
-  std::string crc;
-  AppendU32(crc, Crc32(archive.substr(mark + 4, size)));
-  archive.replace(mark + 4 + size, 4, crc);
-  WriteBytes(Reply + "/XXD.REP", archive);
+  struct Case {
+    const char* Name;  // as long as "ZZ/EVIL.TXT"
+    const char* Flat;  // "" when the member is left out
+  } cases[] = {
+      {"..\\..\\EE.TX", "EE.TX"},
+      {"C:\\WIN\\E.TX", "E.TX"},
+      {"ZZ\\..\\E.TXT", "E.TXT"},
+      {"....EVIL.TX", ""},
+      {"...........", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Rename the member and seal its header again: CRC-32 of the basic
+    // header, which follows the 60h EAh mark and its 16-bit size.
+    std::string archive = original;
+    size_t name = archive.find("ZZ/EVIL.TXT");
+    ASSERT_NE(name, std::string::npos);
+    archive.replace(name, 11, c.Name);
+    size_t mark = archive.rfind("\x60\xEA", name);
+    size_t size = static_cast<unsigned char>(archive[mark + 2]) |
+                  (static_cast<unsigned char>(archive[mark + 3]) << 8);
+    std::string crc;
+    AppendU32(crc, Crc32(archive.substr(mark + 4, size)));
+    archive.replace(mark + 4 + size, 4, crc);
+    WriteBytes(Reply + "/XXD.REP", archive);
 
-  double started = MonotonicSeconds();
-  EXPECT_EQ(RunStandin("ARJ.EXE", {"e", "XXD.REP"}, Reply, 30), 0);
-  EXPECT_LT(MonotonicSeconds() - started, 15);
-  ExpectNothingEscaped({"GOOD.TXT", "EE.TX", "XXD.REP"});
-  EXPECT_EQ(ReadBytes(Reply + "/EE.TX"), "evil");
-  EXPECT_EQ(ReadBytes(Reply + "/GOOD.TXT"), "good");
+    double started = MonotonicSeconds();
+    EXPECT_EQ(RunStandin("ARJ.EXE", {"e", "XXD.REP"}, Reply, 30), 0);
+    EXPECT_LT(MonotonicSeconds() - started, 15);
+    std::vector<std::string> expected = {"GOOD.TXT", "XXD.REP"};
+    if (*c.Flat != '\0') expected.push_back(c.Flat);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(Reply), expected);
+    ExpectNothingEscaped(expected);
+    if (*c.Flat != '\0') {
+      EXPECT_EQ(ReadBytes(Reply + "/" + c.Flat), "evil");
+    }
+    for (const std::string& entry : FolderEntries(Reply)) remove((Reply + "/" + entry).c_str());
+  }
 }
 
 // unzip asks for an encrypted member's password on the terminal, not on its

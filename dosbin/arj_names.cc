@@ -81,8 +81,10 @@ std::string FlatBasicHeader(const std::string& basic) {
   if (nameEnd == std::string::npos) return "";
   size_t commentEnd = basic.find('\0', nameEnd + 1);
   if (commentEnd == std::string::npos) return "";
+  // arj also spins on ".." inside a name ("..........TX"), which no DOS
+  // name holds anyway.
   std::string name = FlatName(basic.substr(first, nameEnd - first));
-  if (name.empty()) return "";
+  if (name.empty() || name.find("..") != std::string::npos) return "";
   std::string flat = basic.substr(0, first);
   PutU16(reinterpret_cast<uint8_t*>(flat.data()), NameStartAt, 0);
   flat += name + '\0' + basic.substr(nameEnd + 1, commentEnd - nameEnd);
