@@ -3,6 +3,7 @@
 // README.md beside this file.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -103,7 +104,7 @@ const CommandHelp* FindCommand(const std::string& name) {
   std::exit(2);
 }
 
-bool IsHelp(const std::string& word) { return word == "--help" || word == "-h" || word == "help"; }
+bool IsHelpFlag(const std::string& word) { return word == "--help" || word == "-h"; }
 
 // Asked for on standard output: the whole usage, or one command's.
 int Help(const CommandHelp* command) {
@@ -112,8 +113,7 @@ int Help(const CommandHelp* command) {
     return 0;
   }
   std::cout << "usage:\n" << command->usage;
-  const std::string usage = command->usage;
-  if (usage.find("[caller options]") != std::string::npos) std::cout << kCallerOptions;
+  if (std::strstr(command->usage, "[caller options]") != nullptr) std::cout << kCallerOptions;
   return 0;
 }
 
@@ -318,12 +318,12 @@ int Call(Args& a) {
 // True when the command's own arguments (those before a "--") ask for its help.
 bool AsksForHelp(const Args& a) {
   for (std::size_t i = a.at; i < a.items.size() && a.items[i] != "--"; ++i)
-    if (a.items[i] == "--help" || a.items[i] == "-h") return true;
+    if (IsHelpFlag(a.items[i])) return true;
   return false;
 }
 
 int Run(Args& a) {
-  if (a.More() && IsHelp(a.Peek())) {
+  if (a.More() && (IsHelpFlag(a.Peek()) || a.Peek() == "help")) {
     ++a.at;
     return Help(a.More() ? FindCommand(a.Peek()) : nullptr);
   }
