@@ -61,6 +61,9 @@ int TerminalRows() {
   return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : ScreenRows;
 }
 
+// The cursor to a fresh line below the screen, in the terminal's colours.
+std::string BelowTheScreen() { return "\x1b[0m" + MoveSequence(0, ScreenRows - 1) + "\r\n"; }
+
 // Before the screen is drawn in full: what the terminal shows, up to the
 // cursor's line, is scrolled up into its history rather than erased, so that
 // the shell's lines, a note or an outside program's last words stay there.
@@ -98,7 +101,7 @@ std::string DrawChangedCells() {
 void LeaveTerminal() {
   if (!Terminal.Shown || Terminal.Suspended) return;
   VideoFlush();
-  WriteOut("\x1b[0m" + MoveSequence(0, ScreenRows - 1) + "\r\n");
+  WriteOut(BelowTheScreen());
 }
 
 uint8_t StatusPortIn(uint16_t) { return ReadVideoStatusPort(); }
@@ -160,7 +163,7 @@ void VideoResume() {
 
 void VideoWriteNote(const std::string& text) {
   const bool overScreen = Terminal.Shown && !Terminal.Suspended && Terminal.Valid;
-  if (overScreen) WriteOut("\x1b[0m" + MoveSequence(0, ScreenRows - 1) + "\r\n");
+  if (overScreen) WriteOut(BelowTheScreen());
   WriteAllTo(STDERR_FILENO, text);
   if (!overScreen) return;
   Terminal.Valid = false;
