@@ -119,7 +119,7 @@ bool TakeWriter(MessageHeader& header) {
     Print(header.From + " -> ");
     return true;
   }
-  if (UpperCase(from) != UpperCase(Session.QwkUserName)) {
+  if (!SameName(from, Session.UserName)) {
     PrintLine(Ansi.Red, "Cannot post message because it is not from the user online");
     LogLine("identity crisis");
     return false;
