@@ -288,7 +288,10 @@ TEST_F(DownloadRun, HostBoardsChangeOnlyInTheReceivedBitsOfTheCallersMail) {
       if (after[board][i] == bytes[i]) continue;
       EXPECT_EQ(i % Block, 119u) << i;
       EXPECT_EQ(after[board][i], static_cast<char>(bytes[i] | 1)) << i;
-      EXPECT_EQ(std::string(after[board].c_str() + i - 119 + 34), "JOHN DOE");
+      // Mail to the caller in any case of his name (MAIN's 19 is to "John Doe").
+      std::string to = after[board].c_str() + i - 119 + 34;
+      for (char& c : to) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+      EXPECT_EQ(to, "JOHN DOE");
     }
   }
 }
