@@ -120,17 +120,11 @@ TEST(RoundTrip, RepliesFromARealReaderReachTheirReaderPersonalAndAnsweringTheOri
   std::string sender = MakeTempFolder("sender");
   fs::copy_file(rep, sender + "/NORDATST.REP");
 
-  Line line = StartDoorOnLine(host);
-  ASSERT_GT(line.Door, 0);
-  ASSERT_TRUE(ReadUntil(line, MenuPrompt)) << line.Received;
-  size_t mark = line.Received.size();
-  Type(line, "u\r");
-  ASSERT_TRUE(ReadUntil(line, ReadyText, mark)) << line.Received.substr(mark);
-  EXPECT_EQ(RunOnLine(line, {"/usr/bin/sz", "-q", "NORDATST.REP"}, sender), 0);
-  ASSERT_TRUE(ReadUntil(line, MenuPrompt, mark)) << line.Received.substr(mark);
-  std::string shown = line.Received.substr(mark);
-  Type(line, "q\r");
-  EXPECT_EQ(FinishDoor(line), 0);
+  UploadCall call = UploadOverLine(host, sender);
+  ASSERT_FALSE(call.Shown.empty());
+  EXPECT_EQ(call.SenderExit, 0);
+  EXPECT_EQ(call.DoorExit, 0);
+  const std::string& shown = call.Shown;
   EXPECT_NE(shown.find("Depositing \x1b[36m6\x1b[33m credits into time bank account."), std::string::npos) << shown;
   auto john = gthost::FindHostUser(host.Root, "C:\\GT\\LINES", "JOHN DOE");
   ASSERT_TRUE(john);
