@@ -8,6 +8,7 @@
 #include "qwk/copy_text_file.h"
 #include "rep/process_reply.h"
 #include "session/append_text.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -64,7 +65,7 @@ void ShowGoodbyeScreen() {
       break;
     }
   }
-  DosClose(screen);
+  CloseAfterUse(screen);
 }
 
 void MarkSettingsOffline() {
@@ -76,19 +77,20 @@ void MarkSettingsOffline() {
 void RemoveWorkDirectory() {
   DeleteMatching(Config.BbsId + ".QW?");
   CleanWorkDirectory();
-  DosChangeDir("..");
-  DosRemoveDir(Session.WorkDirectory);
-  DosChangeDir(Session.StartDir);
+  // The door is on its way out: a folder it cannot leave or remove stays,
+  // and the next run on the node empties it.
+  (void)DosChangeDir("..");
+  (void)DosRemoveDir(Session.WorkDirectory);
+  (void)DosChangeDir(Session.StartDir);
 }
 
 void WriteLogoffLine() {
   DosFile log;
   std::string name = Host.LogDir + "\\GT.LOG";
   NoteFileName(name);
-  AppendOrCreateText(log, name);
-  CheckIo();
-  DosWriteLine(log, HostLogStamp() + "   ; LOGOFF VIA NORDA");
-  DosClose(log);
+  CheckIo(AppendOrCreateText(log, name));
+  CheckIo(DosWriteLine(log, HostLogStamp() + "   ; LOGOFF VIA NORDA"));
+  CloseAfterUse(log);
 }
 
 }  // namespace

@@ -138,12 +138,14 @@ void ShowCallerInStatus() {
 void MakeWorkDirectory() {
   ClearConferenceTable();
   Session.WorkDirectory = Session.WorkDrive + "\\NORDA" + IntToText(Session.Node) + ".WRK";
+  // The folder read back decides, so the steps on the way need no check of
+  // their own: a folder that could not be made or entered is not current.
   if (DosChangeDir(Session.WorkDirectory) != DosOk) {
-    DosMakeDir(Session.WorkDirectory);
-    DosChangeDir(Session.WorkDirectory);
+    (void)DosMakeDir(Session.WorkDirectory);
+    (void)DosChangeDir(Session.WorkDirectory);
   }
   std::string current;
-  DosGetDir(0, current);
+  (void)DosGetDir(0, current);
   if (UpperCase(current) != UpperCase(Session.WorkDirectory)) {
     FatalError("cannot create work directory [" + Session.WorkDirectory + "]");
   }
@@ -209,8 +211,9 @@ void StartDoor() {
   // The sysop's screen first, so that every later message can be seen.
   ForceStatusRefresh();
   InitLocalScreen();
-  // The folder to come back to when the door leaves.
-  DosGetDir(0, Session.StartDir);
+  // The folder to come back to when the door leaves. With no drive mapped
+  // it stays empty, and the door then has no folder to go back to.
+  (void)DosGetDir(0, Session.StartDir);
   // Where the host lives, what the BBS told the door, and who called.
   ReadEnvironment();
   SetSessionDefaults();

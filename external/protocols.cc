@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "external/run_external.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -133,7 +134,7 @@ ExternalCommand UnpackCommand(uint8_t firstByte, const std::string& replyName) {
 
 ReceivedFile ReceiveFile(const std::string& extension) {
   std::string name = Config.BbsId + extension;
-  DosDeleteFile(name);
+  (void)DosDeleteFile(name);  // an old one is usually not there; the receive overwrites it
   Print(Ansi.LineEnd + Ansi.Bold + Ansi.Yellow + "     Protocol: " + Ansi.Cyan);
   ShowProtocol(Settings.Protocol);
   Print(Ansi.LineEnd + Ansi.Yellow + "File selected: " + Ansi.Cyan + name + Ansi.LineEnd +
@@ -175,13 +176,12 @@ void CompressPacket(const std::string& packetName) {
 UnpackOutcome UnpackReply(const std::string& replyName) {
   DosFile reply;
   NoteFileName(DosFullPath(replyName));
-  DosOpenText(reply, replyName);
-  CheckIo();
+  CheckIo(DosOpenText(reply, replyName));
   std::string firstLine;
   uint8_t firstByte = DosReadLine(reply, firstLine) == DosOk && !firstLine.empty()
                           ? static_cast<uint8_t>(firstLine[0])
                           : 0;
-  DosClose(reply);
+  CloseAfterUse(reply);
   ChildRun.LastExitStatus = 0;
   ExternalCommand command = UnpackCommand(firstByte, replyName);
   if (command.Program.empty()) {

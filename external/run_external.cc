@@ -73,7 +73,6 @@ void RunExternal(const std::string& path, const std::string& tail) {
   if (Session.LineOpen) OpenPort(Session.ComPort, Session.PortSpeed, 8, 1, 'N');
   if (result != 0) FatalError(IntToText(result) + " on exec(" + path + ")");
   NoteFileName(Session.WorkDirectory);
-  DosChangeDir(Session.WorkDirectory);
-  CheckIo();
+  CheckIo(DosChangeDir(Session.WorkDirectory));
   ForceStatusRefresh();
 }

@@ -11,6 +11,7 @@
 #include "platform/dos/dos.h"
 #include "platform/wait/wait.h"
 #include "qwk/download.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -111,12 +112,10 @@ std::vector<std::string> EstimateTaggedFiles() {
   std::vector<std::string> lines;
   DosFile tags;
   NoteFileName(TagListName());
-  DosOpenText(tags, TagListName());
-  CheckIo();
+  CheckIo(DosOpenText(tags, TagListName()));
   std::string line;
   while (!DosTextEof(tags)) {
-    DosReadLine(tags, line);
-    CheckIo();
+    CheckIo(DosReadLine(tags, line));
     lines.push_back(line);
     std::string path = line.size() > TagPrefixLength ? line.substr(TagPrefixLength) : "";
     if (path.empty()) continue;
@@ -127,7 +126,7 @@ std::vector<std::string> EstimateTaggedFiles() {
       Send.TaggedKb += search.Size / 1024;
     }
   }
-  DosClose(tags);
+  CloseAfterUse(tags);
   return lines;
 }
 
@@ -141,7 +140,7 @@ void RunTransfer(const std::string& packetName) {
   }
   Print(Ansi.LineEnd);
   if (Settings.Protocol == 'H') {
-    DosDeleteFile(Config.BbsId + ".REP");
+    (void)DosDeleteFile(Config.BbsId + ".REP");  // usually not there; the receive overwrites it
     ExternalCommand hsLink = HsLinkSendCommand();
     RunExternal(hsLink.Program, hsLink.Tail);
   } else {
@@ -165,14 +164,16 @@ void WriteHostLog(const std::vector<std::string>& tagLines) {
   std::string name = Host.LogDir + "\\GT.LOG";
   NoteFileName(name);
   if (DosAppendText(log, name) != DosOk) return;  // no GT.LOG: no lines
+  // The lines are the BBS's record, not the door's: one that cannot be
+  // written is left out, as all of them are without GT.LOG.
   std::string stamp = HostLogStamp();
-  DosWriteLine(log, stamp + "   ZMODEM TX: " + IntToText(Send.TaggedCount) + " FILES  " +
+  (void)DosWriteLine(log, stamp + "   ZMODEM TX: " + IntToText(Send.TaggedCount) + " FILES  " +
                         IntToText(static_cast<int64_t>(Send.TaggedKb) * 1024) + " BYTES  " +
                         "0:00.00 TIME  " + "0" + " CPS");
   for (const std::string& line : tagLines)
-    DosWriteLine(log, stamp + "     " + PadRight(AfterLastBackslash(line), 12) +
+ (void)DosWriteLine(log, stamp + "     " + PadRight(AfterLastBackslash(line), 12) +
                           PadLeft(line.substr(0, 8), 9));
-  DosClose(log);
+  CloseAfterUse(log);
 }
 
 // The host log lines and the end of the tag list; the activity log is
@@ -181,7 +182,9 @@ void WriteHostLog(const std::vector<std::string>& tagLines) {
 void FinishTaggedFiles(const std::vector<std::string>& tagLines) {
   CloseActivityLog();
   WriteHostLog(tagLines);
-  DosDeleteFile(TagListName());
+  // The list belongs to the BBS too, which may hold it: then the files stay
+  // tagged for the caller's next call.
+  (void)DosDeleteFile(TagListName());
 }
 
 void DeductTimeBank() {
@@ -240,8 +243,7 @@ bool EstimateTime(const std::string& fileName) {
           Ansi.LineEnd);
     Send.EstimatedMinutes = static_cast<uint16_t>(Send.EstimatedMinutes - minutes);
   } else {
-    DosWriteLine(SendList, fileName);
-    CheckIo();
+    CheckIo(DosWriteLine(SendList, fileName));
   }
   Print(Ansi.LineEnd);
   return fits;
@@ -253,17 +255,16 @@ SendEnd SendPacket() {
   Print(Ansi.LineEnd);
   Send = PacketSend{};
   NoteFileName(DosFullPath("NORDA.LST"));
-  DosCreateText(SendList, "NORDA.LST");
-  CheckIo();
+  CheckIo(DosCreateText(SendList, "NORDA.LST"));
   if (!EstimateTime(packetName)) {
-    DosClose(SendList);
+    CloseAfterUse(SendList);
     return SendEnd::NotSent;
   }
   DosSearch packet;
   if (DosFindFirst(packetName, DosAttrArchive, packet) == DosOk) Send.PacketSize = packet.Size;
   std::vector<std::string> tagLines;
   if (Downloads.TaggedFilesPending) tagLines = EstimateTaggedFiles();
-  DosClose(SendList);
+  CloseAfterUse(SendList);
   Send.HangupAfter = false;
 
   if (!StartPrompt()) return SendEnd::Cancelled;

@@ -14,6 +14,7 @@
 #include "external/protocols.h"
 #include "external/run_external.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/fatal.h"
 #include "session/log.h"
@@ -83,15 +84,13 @@ void ReadPointerFile(std::array<uint16_t, ConferenceCount>& numbers) {
   std::string name = Config.BbsId + ".PTR";
   DosFile pointers;
   NoteFileName(DosFullPath(name));
-  DosOpenRecords(pointers, name, PointerRecordSize);
-  CheckIo();
+  CheckIo(DosOpenRecords(pointers, name, PointerRecordSize));
   for (uint16_t& number : numbers) {
     uint8_t record[PointerRecordSize] = {};
-    DosReadRecord(pointers, record);
-    CheckIo();
+    CheckIo(DosReadRecord(pointers, record));
     number = static_cast<uint16_t>(GetU32(record, 0));
   }
-  DosClose(pointers);
+  CloseAfterUse(pointers);
 }
 
 void ResetPointers() {

@@ -9,6 +9,7 @@
 #include "menus/netmail_routings.h"
 #include "menus/select_list.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -94,12 +95,11 @@ bool ShowBoardWelcome(int n) {
   Print(Ansi.Reset + Ansi.ClearScreen);
   std::string line;
   while (!DosTextEof(welcome)) {
-    DosReadLine(welcome, line);
-    CheckIo();
+    CheckIo(DosReadLine(welcome, line));
     Print(line);  // a line may be as long as Print takes
     Print("\r\n");
   }
-  DosClose(welcome);
+  CloseAfterUse(welcome);
   Print("\r\n");
   WaitForReturn();
   return true;

@@ -48,7 +48,8 @@ std::set<std::string> WorkDirectoryFiles() {
 // this node, for whichever caller comes next.
 void RemoveOtherMembers(const std::set<std::string>& before, const std::string& messageName) {
   for (const std::string& name : WorkDirectoryFiles()) {
-    if (!before.count(name) && name != messageName) DosDeleteFile(name);
+    // One that cannot go is emptied with the work folder at the next start.
+    if (!before.count(name) && name != messageName) (void)DosDeleteFile(name);
   }
 }
 
@@ -90,7 +91,7 @@ void UploadCommand(bool receive) {
   ReportSpeed(replyName, reply.Size);
   // A message file already here is none of this reply's.
   std::string messageName = Config.BbsId + ".MSG";
-  DosDeleteFile(messageName);
+  (void)DosDeleteFile(messageName);  // usually not there: the work folder is cleaned after each reply
   std::set<std::string> before = WorkDirectoryFiles();
   if (UnpackReply(replyName) == UnpackOutcome::TooLarge) {
     RemoveOtherMembers(before, "");

@@ -3,6 +3,7 @@
 
 #include "common/le_fields.h"
 #include "msgbase/message_text.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/fatal.h"
 #include "session/shared_records.h"
@@ -27,11 +28,12 @@ struct PostingFault {
   std::string FileName;
 };
 
-bool Failed(PostingFault& fault) {
-  if (fault.Code != DosOk) return true;
-  fault.Code = DosIoResult();
-  return fault.Code != DosOk;
+// Keeps the result of a step of the posting unless an earlier one failed.
+void NoteResult(PostingFault& fault, int result) {
+  if (fault.Code == DosOk) fault.Code = result;
 }
+
+bool Failed(const PostingFault& fault) { return fault.Code != DosOk; }
 
 void OpenNewText(NewText& text, PostingFault& fault, const std::string& boardFolder, uint16_t number) {
   TextMode mode = CurrentTextMode();
@@ -40,28 +42,33 @@ void OpenNewText(NewText& text, PostingFault& fault, const std::string& boardFol
   // Only a file that is not there is made anew; a packed file that cannot
   // be sized is a fault, never emptied.
   int sized = mode == TextMode::Packed ? DosFileSize(text.Path, text.OldSize) : DosFileNotFound;
+  int opened = sized;
   if (sized == DosOk) {
-    text.Appended = DosAppendText(text.File, text.Path) == DosOk;
+    opened = DosAppendText(text.File, text.Path);
+    text.Appended = opened == DosOk;
   } else if (sized == DosFileNotFound) {
-    text.Made = DosCreateText(text.File, text.Path) == DosOk;
+    opened = DosCreateText(text.File, text.Path);
+    text.Made = opened == DosOk;
   }
-  if (!Failed(fault) && mode == TextMode::Packed) DosWriteLine(text.File, MessageMarker(number));
-  Failed(fault);
+  NoteResult(fault, opened);
+  if (!Failed(fault) && mode == TextMode::Packed) NoteResult(fault, DosWriteLine(text.File, MessageMarker(number)));
 }
 
 // Removes a file the posting made, or cuts a packed file back to its old size.
+// The door ends on the posting's first failure whatever the taking back
+// meets, so its own errors are dropped.
 void TakeBackText(NewText& text) {
-  if (DosIsOpen(text.File)) DosClose(text.File);
-  if (text.Made) DosDeleteFile(text.Path);
+  CloseIfOpen(text.File);
+  if (text.Made) (void)DosDeleteFile(text.Path);
   if (!text.Appended) return;
   DosFile bytes;
   if (DosOpenRecords(bytes, text.Path, 1) != DosOk) return;
-  if (DosSeekRecord(bytes, text.OldSize) == DosOk) DosTruncate(bytes);
-  DosClose(bytes);
+  if (DosSeekRecord(bytes, text.OldSize) == DosOk) (void)DosTruncate(bytes);
+  CloseAfterUse(bytes);
 }
 
 void TakeBackHeader(HeaderFile& headers) {
-  if (DosSeekRecord(headers.File, headers.RecordCount) == DosOk) DosTruncate(headers.File);
+  if (DosSeekRecord(headers.File, headers.RecordCount) == DosOk) (void)DosTruncate(headers.File);
 }
 
 }  // namespace
@@ -72,8 +79,7 @@ void LockHeaders(HeaderFile& headers) {
   // would end with the rest of its packet unposted, so it tries a while.
   LockNewRecords(headers.File, LockRounds);
   NoteFileName(headers.File.Name);
-  DosRecordCount(headers.File, headers.RecordCount);
-  CheckIo();
+  CheckIo(DosRecordCount(headers.File, headers.RecordCount));
 }
 
 void UnlockHeaders(HeaderFile& headers) { UnlockNewRecords(headers.File); }
@@ -82,11 +88,9 @@ uint16_t AppendLocked(HeaderFile& headers, int conference, MessageHeader& header
                       const std::vector<std::string>& lines) {
   ConferenceEntry& entry = Conferences[conference];
   NoteFileName(headers.File.Name);
-  DosSeekRecord(headers.File, 0);
-  CheckIo();
+  CheckIo(DosSeekRecord(headers.File, 0));
   uint8_t control[MessageHeaderSize];
-  DosReadRecord(headers.File, control);
-  CheckIo();
+  CheckIo(DosReadRecord(headers.File, control));
   uint16_t base = GetU16(control, 1);  // BaseNumber in the control record
   if (headers.RecordCount + base > HighestNumber) FatalError("message base full [" + entry.BoardFolder + "]");
   header.Number = static_cast<uint16_t>(headers.RecordCount + base);
@@ -94,14 +98,14 @@ uint16_t AppendLocked(HeaderFile& headers, int conference, MessageHeader& header
   PostingFault fault;
   NewText text;
   OpenNewText(text, fault, entry.BoardFolder, header.Number);
-  for (size_t i = 0; i < lines.size() && !Failed(fault); ++i) DosWriteLine(text.File, lines[i]);
-  if (!Failed(fault)) DosClose(text.File);
+  for (size_t i = 0; i < lines.size() && !Failed(fault); ++i) NoteResult(fault, DosWriteLine(text.File, lines[i]));
+  if (!Failed(fault)) NoteResult(fault, DosClose(text.File));
   if (!Failed(fault)) {
     fault.FileName = headers.File.Name;
     uint8_t record[MessageHeaderSize];
     EncodeMessageHeader(header, record);
-    DosSeekRecord(headers.File, headers.RecordCount);
-    if (!Failed(fault)) DosWriteRecord(headers.File, record);
+    NoteResult(fault, DosSeekRecord(headers.File, headers.RecordCount));
+    if (!Failed(fault)) NoteResult(fault, DosWriteRecord(headers.File, record));
     if (Failed(fault)) TakeBackHeader(headers);
   }
   if (fault.Code != DosOk) {

@@ -2,6 +2,7 @@
 #include "msgbase/message_text.h"
 
 #include "common/text.h"
+#include "session/close_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "terminal/terminal.h"
@@ -35,8 +36,7 @@ bool IsMarkerLine(std::string_view line) { return !line.empty() && line[0] == Ma
 bool NextFileLine(TextReader& reader, std::string_view& line) {
   if (reader.LinesTaken == reader.LinesRead) {
     reader.LinesTaken = 0;
-    DosReadLineViews(reader.File, reader.Lines.data(), reader.Lines.size(), reader.LinesRead);
-    CheckIo();
+    CheckIo(DosReadLineViews(reader.File, reader.Lines.data(), reader.Lines.size(), reader.LinesRead));
     if (reader.LinesRead == 0) return false;
   }
   line = reader.Lines[reader.LinesTaken++];
@@ -45,7 +45,7 @@ bool NextFileLine(TextReader& reader, std::string_view& line) {
 
 // Closes the text file, and with it the lines read ahead of it.
 void CloseTextFile(TextReader& reader) {
-  if (DosIsOpen(reader.File)) DosClose(reader.File);
+  CloseIfOpen(reader.File);
   reader.LinesTaken = reader.LinesRead = 0;
 }
 
@@ -66,7 +66,7 @@ bool OpenTextFile(TextReader& reader, const std::string& path) {
   if (result == DosFileNotFound || result == DosPathNotFound) return false;
   // The name an open file was opened under is at hand; only a failure spells it out.
   NoteFileName(result == DosOk ? reader.File.Name : DosFullPath(path));
-  CheckIo();
+  CheckIo(result);
   return true;
 }
 

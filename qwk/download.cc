@@ -11,6 +11,7 @@
 #include "qwk/companion_files.h"
 #include "qwk/download_scan.h"
 #include "qwk/messages_file.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -51,7 +52,8 @@ void DeleteOldPackets() {
        result = DosFindNext(search)) {
     names.push_back(search.Name);
   }
-  for (const std::string& name : names) DosDeleteFile(name);
+  // A packet that cannot be deleted is sent again or replaced by the next build.
+  for (const std::string& name : names) (void)DosDeleteFile(name);
 }
 
 bool BatchProtocol(char protocol) {
@@ -72,7 +74,7 @@ void CheckTaggedFiles() {
           "The files you tagged will be appended to this packet." + Ansi.Reset + Ansi.LineEnd);
     Downloads.TaggedFilesPending = true;
   }
-  DosClose(tagged);
+  CloseAfterUse(tagged);
 }
 
 void AllocateDiskSpace() {

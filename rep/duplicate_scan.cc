@@ -35,11 +35,9 @@ bool FindDuplicate(HeaderFile& headers, uint32_t from, uint32_t to, const Messag
   std::vector<uint8_t> run(static_cast<size_t>(RunRecords) * MessageHeaderSize);
   NoteFileName(headers.File.Name);
   for (uint32_t at = from; at < to;) {
-    DosSeekRecord(headers.File, at);
-    CheckIo();
+    CheckIo(DosSeekRecord(headers.File, at));
     uint32_t got = 0;
-    DosReadRecords(headers.File, run.data(), std::min(RunRecords, to - at), got);
-    CheckIo();
+    CheckIo(DosReadRecords(headers.File, run.data(), std::min(RunRecords, to - at), got));
     if (got == 0) break;
     for (uint32_t k = 0; k < got; ++k) {
       const uint8_t* record = run.data() + static_cast<size_t>(k) * MessageHeaderSize;

@@ -152,8 +152,7 @@ void ProcessReply() {
   }
   CloseReplyFile(packet);
   NoteFileName(DosFullPath(name));
-  DosDeleteFile(name);
-  CheckIo();
+  CheckIo(DosDeleteFile(name));
   PrintSeparator();
   BookPacket();
 }

@@ -30,6 +30,5 @@ void OpenControlFile(DosFile& file, const std::string& folder, int kind, uint32_
   std::string name = ControlFileName(folder, kind);
   SetShareRetry(kind);
   NoteFileName(DosFullPath(name));
-  DosOpenRecords(file, name, recordSize);
-  CheckIo();
+  CheckIo(DosOpenRecords(file, name, recordSize));
 }

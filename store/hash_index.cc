@@ -48,18 +48,14 @@ bool NextProbe(ProbeWalk& walk) {
 
 void ReadIndexSlot(DosFile& index, uint16_t slot, IndexSlot& entry) {
   uint8_t bytes[IndexRecordSize];
-  DosSeekRecord(index, slot + 1u);
-  CheckIo();
-  DosReadRecord(index, bytes);
-  CheckIo();
+  CheckIo(DosSeekRecord(index, slot + 1u));
+  CheckIo(DosReadRecord(index, bytes));
   DecodeIndexSlot(bytes, entry);
 }
 
 void WriteIndexSlot(DosFile& index, uint16_t slot, const IndexSlot& entry) {
   uint8_t bytes[IndexRecordSize];
   EncodeIndexSlot(entry, bytes);
-  DosSeekRecord(index, slot + 1u);
-  CheckIo();
-  DosWriteRecord(index, bytes);
-  CheckIo();
+  CheckIo(DosSeekRecord(index, slot + 1u));
+  CheckIo(DosWriteRecord(index, bytes));
 }

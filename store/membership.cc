@@ -11,6 +11,7 @@
 
 #include "common/le_fields.h"
 #include "common/text.h"
+#include "session/close_file.h"
 #include "session/control_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
@@ -41,14 +42,12 @@ void Succeed(const std::string& text) {
 // The first record after the header whose free byte is 1, or the record
 // count (the end of the file) when none is.
 uint32_t FindFreeUserMsgRecord(DosFile& users) {
-  DosSeekRecord(users, 1);
-  CheckIo();
+  CheckIo(DosSeekRecord(users, 1));
   std::vector<uint8_t> block(FreeSearchBlock * UserMsgRecordSize);
   uint32_t recordNo = 1;
   for (;;) {
     uint32_t got = 0;
-    DosReadRecords(users, block.data(), FreeSearchBlock, got);
-    CheckIo();
+    CheckIo(DosReadRecords(users, block.data(), FreeSearchBlock, got));
     for (uint32_t i = 0; i < got; ++i, ++recordNo) {
       if (block[i * UserMsgRecordSize] == 1) return recordNo;
     }
@@ -67,22 +66,17 @@ void EncodeNewUserMsgRecord(bool pending, uint8_t* bytes) {
 
 uint32_t LastRecordOf(DosFile& users) {
   uint32_t count = 0;
-  DosRecordCount(users, count);
-  CheckIo();
+  CheckIo(DosRecordCount(users, count));
   return count - 1;
 }
 
 void SetIndexLastRecord(DosFile& index, uint32_t lastRecord) {
   uint8_t header[IndexRecordSize];
-  DosSeekRecord(index, 0);
-  CheckIo();
-  DosReadRecord(index, header);
-  CheckIo();
+  CheckIo(DosSeekRecord(index, 0));
+  CheckIo(DosReadRecord(index, header));
   PutU16(header, IndexHeaderLastRecord, static_cast<uint16_t>(lastRecord));
-  DosSeekRecord(index, 0);
-  CheckIo();
-  DosWriteRecord(index, header);
-  CheckIo();
+  CheckIo(DosSeekRecord(index, 0));
+  CheckIo(DosWriteRecord(index, header));
 }
 
 std::string ConferenceNameOf(int conference) {
@@ -122,7 +116,7 @@ void Join(int conference) {
   OpenControlFile(index, entry.BoardFolder, UserMsgIdxFile, IndexRecordSize);
   LockNewRecords(index);
   if (FindUserMsg(index)) {  // another node joined the caller meanwhile
-    DosClose(index);
+    CloseAfterUse(index);
     return;
   }
   DosFile users;
@@ -140,8 +134,8 @@ void Join(int conference) {
     return found;
   });
   if (recordNo == NoRecordTaken) {
-    DosClose(users);
-    DosClose(index);
+    CloseAfterUse(users);
+    CloseAfterUse(index);
     std::string text = BoardFullMessage(conference);
     Refuse(text);
     LogLine(text);
@@ -155,11 +149,11 @@ void Join(int conference) {
   slot.Hash = Session.NameHash;
   slot.RecordNo = static_cast<uint16_t>(recordNo);
   WriteIndexSlot(index, UserMsgs.LastSearch.Slot, slot);
-  DosClose(index);
+  CloseAfterUse(index);
 
   entry.UserMsgRecordNo = static_cast<uint16_t>(recordNo);
   entry.LastRead = ClampToBoard(0, entry);
-  DosClose(users);
+  CloseAfterUse(users);
   Succeed(JoinMessage(JoinJoined, conference));
 }
 
@@ -174,7 +168,7 @@ void Unjoin(int conference) {
   DosFile index;
   OpenControlFile(index, entry.BoardFolder, UserMsgIdxFile, IndexRecordSize);
   if (!FindUserMsg(index)) {  // another node took the caller out meanwhile
-    DosClose(index);
+    CloseAfterUse(index);
     return;
   }
   entry.JoinState = NotJoined;
@@ -182,7 +176,7 @@ void Unjoin(int conference) {
   DecodeIndexSlot(UserMsgs.LastSearch.SlotBytes, slot);
   slot.Gone = 1;
   WriteIndexSlot(index, UserMsgs.LastSearch.Slot, slot);
-  DosClose(index);
+  CloseAfterUse(index);
 
   MarkUserMsgRecordFree(conference);
   Succeed(JoinMessage(JoinUnjoined, conference));

@@ -6,6 +6,7 @@
 
 #include "common/le_fields.h"
 #include "common/text.h"
+#include "session/close_file.h"
 #include "session/control_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
@@ -32,12 +33,10 @@ constexpr size_t PendingOffset = 11;
 void CreateZeroFile(const std::string& name, uint32_t recordSize, uint32_t count) {
   DosFile file;
   NoteFileName(name);
-  DosCreateRecords(file, name, recordSize);
-  CheckIo();
+  CheckIo(DosCreateRecords(file, name, recordSize));
   std::string zeros(recordSize * count, '\0');
-  DosWriteRecords(file, reinterpret_cast<const uint8_t*>(zeros.data()), count);
-  CheckIo();
-  DosClose(file);
+  CheckIo(DosWriteRecords(file, reinterpret_cast<const uint8_t*>(zeros.data()), count));
+  CloseAfterUse(file);
 }
 
 void ReportCreating(const std::string& name, bool lineFirst) {
@@ -65,12 +64,11 @@ void OpenOrCreateUserMsgIndex(const ConferenceEntry& entry, DosFile& index) {
       ReportCreating(userName, false);
       CreateZeroFile(userName, UserMsgRecordSize, 1);
     } else if (DosIsOpen(users)) {
-      DosClose(users);
+      CloseAfterUse(users);
     }
   }
   NoteFileName(indexName);
-  DosOpenRecords(index, indexName, IndexRecordSize);
-  CheckIo();
+  CheckIo(DosOpenRecords(index, indexName, IndexRecordSize));
 }
 
 // Reads the caller's record of the board and sets the entry's state.
@@ -87,23 +85,23 @@ void LoadMembership(int n, DosFile& index) {
   if (result == DosOk) result = DosSeekRecord(users, slot.RecordNo);
   if (result == DosOk) result = DosReadRecord(users, bytes);
   if (result != DosOk) {
-    if (DosIsOpen(users)) DosClose(users);
-    DosClose(index);
+    CloseIfOpen(users);
+    CloseAfterUse(index);
     FatalError("i/o [" + IntToText(result) + "] user_msg.idx points to record [" + IntToText(slot.RecordNo) +
                "] in user_msg.ctl");
   }
   UserMsgRecord record;
   DecodeUserMsgRecord(bytes, record);
   if (record.NameHash != Session.NameHash) {
-    DosClose(users);
-    DosClose(index);
+    CloseAfterUse(users);
+    CloseAfterUse(index);
     FatalError("USER_MSG.IDX record mixmatch (" + IntToText(record.NameHash) + ") in (" + IntToText(n) + ") " +
                TrimRight(entry.ConferenceName));
   }
   entry.JoinState = record.Pending ? JoinPending : Joined;
   entry.UserMsgRecordNo = slot.RecordNo;
   entry.LastRead = ClampToBoard(record.LastRead, entry);
-  DosClose(users);
+  CloseAfterUse(users);
 }
 
 // Reads the caller's record of conference n, lets change alter its bytes and
@@ -114,16 +112,12 @@ void RewriteCallerRecord(int conference, Change change) {
   DosFile users;
   OpenControlFile(users, entry.BoardFolder, UserMsgCtlFile, UserMsgRecordSize);
   uint8_t bytes[UserMsgRecordSize];
-  DosSeekRecord(users, entry.UserMsgRecordNo);
-  CheckIo();
-  DosReadRecord(users, bytes);
-  CheckIo();
+  CheckIo(DosSeekRecord(users, entry.UserMsgRecordNo));
+  CheckIo(DosReadRecord(users, bytes));
   change(bytes);
-  DosSeekRecord(users, entry.UserMsgRecordNo);
-  CheckIo();
-  DosWriteRecord(users, bytes);
-  CheckIo();
-  DosClose(users);
+  CheckIo(DosSeekRecord(users, entry.UserMsgRecordNo));
+  CheckIo(DosWriteRecord(users, bytes));
+  CloseAfterUse(users);
 }
 
 }  // namespace
@@ -156,8 +150,7 @@ bool FindUserMsg(DosFile& index) {
   SetShareRetry(UserMsgIdxFile);
   UserMsgs.LastSearch = UserMsgSearch{};
   uint32_t records = 0;
-  DosRecordCount(index, records);
-  CheckIo();
+  CheckIo(DosRecordCount(index, records));
   ProbeWalk walk;
   if (!StartProbe(Session.NameHash, records, walk)) return false;
   IndexSlot slot;
@@ -181,7 +174,7 @@ void LoadCallerMembership(int n) {
   DosFile index;
   OpenOrCreateUserMsgIndex(entry, index);
   if (FindUserMsg(index)) LoadMembership(n, index);
-  DosClose(index);
+  CloseAfterUse(index);
 }
 
 void SetLastRead(int conference, uint16_t number) {

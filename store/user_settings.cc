@@ -8,6 +8,7 @@
 #include "common/le_fields.h"
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/shared_records.h"
@@ -35,20 +36,16 @@ void PutCountedIfChanged(uint8_t* bytes, size_t offset, size_t n, const std::str
 
 void ReadSettingsRecord(DosFile& file, uint32_t recordNo, UserSettings& settings) {
   uint8_t bytes[SettingsRecordSize];
-  DosSeekRecord(file, recordNo);
-  CheckIo();
-  DosReadRecord(file, bytes);
-  CheckIo();
+  CheckIo(DosSeekRecord(file, recordNo));
+  CheckIo(DosReadRecord(file, bytes));
   DecodeSettings(bytes, settings);
 }
 
 void WriteSettingsRecord(DosFile& file, uint32_t recordNo, const UserSettings& settings) {
   uint8_t bytes[SettingsRecordSize];
   EncodeSettings(settings, bytes);
-  DosSeekRecord(file, recordNo);
-  CheckIo();
-  DosWriteRecord(file, bytes);
-  CheckIo();
+  CheckIo(DosSeekRecord(file, recordNo));
+  CheckIo(DosWriteRecord(file, bytes));
 }
 
 // False only when the search finds no NORDA.CTL. A search that fails
@@ -59,18 +56,17 @@ bool SettingsFileExists() {
   NoteFileName(SettingsFileName());
   int result = DosFindFirst(SettingsFileName(), DosAttrArchive | DosAttrReadOnly, search);
   if (result == DosNoMoreFiles || result == DosFileNotFound) return false;
-  CheckIo();
+  CheckIo(result);
   return true;
 }
 
 // Opens NORDA.CTL, making it when it is missing. Of doors making it at once
 // only one creates it; its header is written under the new-record lock.
 void OpenSettingsFile(DosFile& file) {
-  if (SettingsFileExists() ||
-      DosCreateNewRecords(file, SettingsFileName(), SettingsRecordSize) == DosFileExists) {
-    DosOpenRecords(file, SettingsFileName(), SettingsRecordSize);
-  }
-  CheckIo();
+  int result = DosFileExists;
+  if (!SettingsFileExists()) result = DosCreateNewRecords(file, SettingsFileName(), SettingsRecordSize);
+  if (result == DosFileExists) result = DosOpenRecords(file, SettingsFileName(), SettingsRecordSize);
+  CheckIo(result);
 }
 
 // With the new-record lock held: the header (written now into a file that
@@ -78,25 +74,21 @@ void OpenSettingsFile(DosFile& file) {
 // a free one, or a new one at the end.
 uint32_t ChooseSettingsRecord(DosFile& file, UserSettings& record) {
   uint32_t size = 0;
-  DosFileSize(file.Name, size);
-  CheckIo();
+  CheckIo(DosFileSize(file.Name, size));
   if (size == 0) WriteSettingsRecord(file, 0, DefaultSettings(SettingsRevision));  // just made
   ReadSettingsRecord(file, 0, record);
   if (record.UserKey != SettingsRevision) {
-    DosClose(file);
+    CloseAfterUse(file);
     FatalError("norda.ctl found [" + record.UserKey + "] expected [" + SettingsRevision + "]");
   }
   uint32_t count = 0;
-  DosRecordCount(file, count);
-  CheckIo();
+  CheckIo(DosRecordCount(file, count));
   uint32_t found = 0, lastFree = 0;
-  DosSeekRecord(file, 1);
-  CheckIo();
+  CheckIo(DosSeekRecord(file, 1));
   std::vector<uint8_t> run(SettingsRunRecords * SettingsRecordSize);
   for (uint32_t recordNo = 1; recordNo < count && found == 0;) {
     uint32_t got = 0;
-    DosReadRecords(file, run.data(), std::min(SettingsRunRecords, count - recordNo), got);
-    CheckIo();
+    CheckIo(DosReadRecords(file, run.data(), std::min(SettingsRunRecords, count - recordNo), got));
     if (got == 0) break;  // the file ended before its counted records
     for (uint32_t i = 0; i < got && found == 0; ++i, ++recordNo) {
       DecodeSettings(run.data() + i * SettingsRecordSize, record);
@@ -222,16 +214,15 @@ void LoadSettings() {
     return recordNo;
   });
   Session.SettingsRecordNo = static_cast<uint16_t>(found);
-  DosClose(file);
+  CloseAfterUse(file);
 }
 
 void SaveSettings() {
   DosFile file;
   NoteFileName(SettingsFileName());
-  DosOpenRecords(file, SettingsFileName(), SettingsRecordSize);
-  CheckIo();
+  CheckIo(DosOpenRecords(file, SettingsFileName(), SettingsRecordSize));
   WriteSettingsRecord(file, Session.SettingsRecordNo, Settings);
-  DosClose(file);
+  CloseAfterUse(file);
 }
 
 void SaveSettingsIgnoringErrors() {
@@ -240,6 +231,6 @@ void SaveSettingsIgnoringErrors() {
   if (DosOpenRecords(file, SettingsFileName(), SettingsRecordSize) != DosOk) return;
   uint8_t bytes[SettingsRecordSize];
   EncodeSettings(Settings, bytes);
-  if (DosSeekRecord(file, Session.SettingsRecordNo) == DosOk) DosWriteRecord(file, bytes);
-  DosClose(file);
+  if (DosSeekRecord(file, Session.SettingsRecordNo) == DosOk) (void)DosWriteRecord(file, bytes);
+  CloseAfterUse(file);
 }

@@ -2,6 +2,7 @@
 #include "terminal/help_viewer.h"
 
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/log.h"
@@ -18,8 +19,7 @@ bool IsBreakKey(uint8_t key) { return key == 0x03 || key == 0x0B || key == 0x18 
 bool SeekDirective(DosFile& file, const std::string& directive) {
   std::string line;
   while (!DosTextEof(file)) {
-    DosReadLine(file, line);
-    CheckIo();
+    CheckIo(DosReadLine(file, line));
     if (line == directive) return !DosTextEof(file);
   }
   return false;
@@ -31,8 +31,7 @@ void ShowSection(DosFile& file) {
   std::string line;
   while (!done) {
     ++shown;
-    DosReadLine(file, line);
-    CheckIo();
+    CheckIo(DosReadLine(file, line));
     if (!line.empty() && line[0] == '$') done = true;
     else Print(line + "\r\n");
     if (PollKey() && IsBreakKey(Input.LastPolledKey)) {
@@ -67,9 +66,9 @@ void ShowHelp(const std::string& directive) {
   }
   if (!SeekDirective(file, directive)) {
     Print(Ansi.Bold + Ansi.Red + directive + " help directive not found\r\n");
-    DosClose(file);
+    CloseAfterUse(file);
     return;
   }
   ShowSection(file);
-  DosClose(file);
+  CloseAfterUse(file);
 }

@@ -30,8 +30,8 @@ int TryLock(int fd, struct flock& range) {
 }
 
 int SetLock(DosFile& file, short type, uint32_t offset, uint32_t length) {
-  if (int error = DosBeginOperation()) return DosSetResult(error);
-  if (!DosIsOpen(file)) return DosSetResult(DosInvalidHandle);
+  if (int error = DosBeginOperation()) return error;
+  if (!DosIsOpen(file)) return DosInvalidHandle;
   struct flock range {};
   range.l_type = type;
   range.l_whence = SEEK_SET;
@@ -43,7 +43,7 @@ int SetLock(DosFile& file, short type, uint32_t offset, uint32_t length) {
     SharingPause();
     result = TryLock(file.Handle, range);
   }
-  return DosSetResult(result);
+  return result;
 }
 
 }  // namespace

@@ -60,13 +60,6 @@ DosMachineState& DosFirstState() {
   return state;
 }
 
-int DosSetResult(int error) {
-  DosState().LastResult = error;
-  return error;
-}
-
-int DosIoResult() { return DosState().LastResult; }
-
 int DosBeginOperation() {
   DosMachineState& state = DosState();
   ++state.OperationCount;
@@ -87,7 +80,7 @@ uint32_t DosFileOperationCount() { return DosState().OperationCount; }
 int DosSetShareRetry(uint16_t retries, uint16_t pauseCount) {
   DosState().ShareRetries = retries;
   DosState().SharePauseCount = pauseCount;
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 void DosAddExitHandler(void (*handler)()) {
