@@ -33,18 +33,43 @@ bool Failed(PostingFault& fault) {
   return fault.Code != DosOk;
 }
 
+// Cuts a packed file back to the texts of the messages before number, so
+// that what a door that died while posting left there is gone before the
+// new text goes in. Leaves OldSize at the cut and tells whether the kept
+// part lacks an end to its last line.
+bool CutPackedFile(NewText& text, PostingFault& fault, uint16_t number, uint32_t size) {
+  DosFile bytes;
+  if (DosOpenRecords(bytes, text.Path, 1) != DosOk) return false;
+  std::string held(size, '\0');
+  uint32_t got = 0;
+  DosReadRecords(bytes, reinterpret_cast<uint8_t*>(held.data()), size, got);
+  held.resize(got);
+  size_t kept = Failed(fault) ? got : PackedTextKept(held, number);
+  if (kept < got && DosSeekRecord(bytes, static_cast<uint32_t>(kept)) == DosOk) DosTruncate(bytes);
+  Failed(fault);
+  DosClose(bytes);
+  Failed(fault);
+  text.OldSize = static_cast<uint32_t>(kept);
+  return kept > 0 && held[kept - 1] != '\n' && held[kept - 1] != '\r';
+}
+
 void OpenNewText(NewText& text, PostingFault& fault, const std::string& boardFolder, uint16_t number) {
   TextMode mode = CurrentTextMode();
   text.Path = TextFileName(boardFolder, mode, number);
   fault.FileName = DosFullPath(text.Path);
   // Only a file that is not there is made anew; a packed file that cannot
   // be sized is a fault, never emptied.
-  int sized = mode == TextMode::Packed ? DosFileSize(text.Path, text.OldSize) : DosFileNotFound;
+  uint32_t size = 0;
+  int sized = mode == TextMode::Packed ? DosFileSize(text.Path, size) : DosFileNotFound;
+  bool lineOpen = false;
   if (sized == DosOk) {
-    text.Appended = DosAppendText(text.File, text.Path) == DosOk;
+    lineOpen = CutPackedFile(text, fault, number, size);
+    if (!Failed(fault)) text.Appended = DosAppendText(text.File, text.Path) == DosOk;
   } else if (sized == DosFileNotFound) {
     text.Made = DosCreateText(text.File, text.Path) == DosOk;
   }
+  // A last line another program left without its CR LF would swallow the marker.
+  if (!Failed(fault) && lineOpen) DosWriteText(text.File, "\r\n");
   if (!Failed(fault) && mode == TextMode::Packed) DosWriteLine(text.File, MessageMarker(number));
   Failed(fault);
 }
