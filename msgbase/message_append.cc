@@ -1,6 +1,8 @@
 // Appending postings and linking replies.
 #include "msgbase/message_append.h"
 
+#include <algorithm>
+
 #include "common/le_fields.h"
 #include "msgbase/message_text.h"
 #include "session/door_config.h"
@@ -159,8 +161,9 @@ void LinkReply(int conference, uint16_t referenced, uint16_t newNumber) {
     MessageHeader header;
     if (ReadHeader(headers, header)) {
       uint16_t* links[] = {&header.ReplyLink1, &header.ReplyLink2, &header.ReplyLink3};
+      bool linked = std::any_of(std::begin(links), std::end(links), [&](uint16_t* link) { return *link == newNumber; });
       for (uint16_t* link : links) {
-        if (*link != 0) continue;
+        if (linked || *link != 0) continue;
         *link = newNumber;
         RewriteHeader(headers, header);
         break;

@@ -147,7 +147,7 @@ TEST_F(BoardTest, AppendsOneFilePerMessageWithOption5) {
 TEST_F(BoardTest, LinkReplyFillsTheFirstFreeLinkAndDropsTheFourth) {
   MakeBoard(100, 2);
   std::string before = ReadHost("c/b/message.ctl");
-  for (uint16_t reply : {201, 202, 203, 204}) LinkReply(0, 101, reply);
+  for (uint16_t reply : {201, 201, 202, 203, 204}) LinkReply(0, 101, reply);  // 201 is linked once
   MessageHeader header = ReadBack(101);
   EXPECT_EQ(header.ReplyLink1, 201);
   EXPECT_EQ(header.ReplyLink2, 202);
