@@ -35,6 +35,11 @@ bool Failed(PostingFault& fault) {
   return fault.Code != DosOk;
 }
 
+// Cuts an open file of one-byte records back to size bytes.
+void CutAt(DosFile& bytes, uint32_t size) {
+  if (DosSeekRecord(bytes, size) == DosOk) DosTruncate(bytes);
+}
+
 // Cuts a packed file back to the texts of the messages before number, so
 // that what a door that died while posting left there is gone before the
 // new text goes in. Leaves OldSize at the cut and tells whether the kept
@@ -47,7 +52,7 @@ bool CutPackedFile(NewText& text, PostingFault& fault, uint16_t number, uint32_t
   DosReadRecords(bytes, reinterpret_cast<uint8_t*>(held.data()), size, got);
   held.resize(got);
   size_t kept = Failed(fault) ? got : PackedTextKept(held, number);
-  if (kept < got && DosSeekRecord(bytes, static_cast<uint32_t>(kept)) == DosOk) DosTruncate(bytes);
+  if (kept < got) CutAt(bytes, static_cast<uint32_t>(kept));
   Failed(fault);
   DosClose(bytes);
   Failed(fault);
@@ -83,7 +88,7 @@ void TakeBackText(NewText& text) {
   if (!text.Appended) return;
   DosFile bytes;
   if (DosOpenRecords(bytes, text.Path, 1) != DosOk) return;
-  if (DosSeekRecord(bytes, text.OldSize) == DosOk) DosTruncate(bytes);
+  CutAt(bytes, text.OldSize);
   DosClose(bytes);
 }
 

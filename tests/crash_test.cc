@@ -15,6 +15,7 @@
 // runs in parallel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -156,6 +157,21 @@ gthost::Bytes HostBytes(const SampleHost& host, const std::string& dosPath) {
   return gthost::ReadBytes(gthost::HostPath(host.Root, dosPath)).value_or(gthost::Bytes{});
 }
 
+// Record k of a file of records of the size given.
+gthost::Bytes RecordOf(const gthost::Bytes& file, size_t size, size_t k) {
+  auto at = file.begin() + static_cast<long>(k * size);
+  return gthost::Bytes(at, at + static_cast<long>(size));
+}
+
+// The whole records of NORDA.CTL, its header first.
+std::vector<gthost::DoorSettings> SettingsRecords(const SampleHost& host) {
+  gthost::Bytes file = HostBytes(host, "C:\\GT\\LINES\\NORDA.CTL");
+  std::vector<gthost::DoorSettings> records;
+  for (size_t k = 0; k < file.size() / gthost::kSettingsRecordSize; ++k)
+    records.push_back(gthost::DecodeSettings(RecordOf(file, gthost::kSettingsRecordSize, k)));
+  return records;
+}
+
 // One message of a board report: its number, subject and text part.
 struct ReportedMessage {
   unsigned Number = 0;
@@ -212,10 +228,7 @@ std::vector<std::string> BoardFaults(const SampleHost& before, const SampleHost&
   gthost::Bytes headers = HostBytes(after, conference.folder + "\\MESSAGE.CTL");
   if (headers.size() % gthost::kMessageRecordSize != 0) faults.push_back("a partial header");
   if (headers.size() < gthost::kMessageRecordSize) return faults;
-  auto header = [&](size_t k) {
-    auto at = headers.begin() + static_cast<long>(k * gthost::kMessageRecordSize);
-    return gthost::DecodeMessage(gthost::Bytes(at, at + gthost::kMessageRecordSize));
-  };
+  auto header = [&](size_t k) { return gthost::DecodeMessage(RecordOf(headers, gthost::kMessageRecordSize, k)); };
   unsigned base = header(0).number;
   for (size_t k = 1; k < headers.size() / gthost::kMessageRecordSize; ++k)
     if (header(k).number != ((base + k) & 0xFFFF)) faults.push_back("message out of place at record " + std::to_string(k));
@@ -239,19 +252,25 @@ std::vector<std::string> BoardFaults(const SampleHost& before, const SampleHost&
   return faults;
 }
 
+// The lines of the host stand-in's caller report that tell a membership.
+std::vector<std::string> MembershipLines(const SampleHost& host) {
+  std::ostringstream report;
+  gthost::PrintCaller(host.Root, "JOHN DOE", report);
+  std::istringstream lines(report.str());
+  std::vector<std::string> members;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("conference ", 0) == 0 && line.find(": member (") != std::string::npos) members.push_back(line);
+  return members;
+}
+
 // The caller's board records as the host stand-in reads them: each
 // membership names a record in use of the caller's, and no board holds two
 // records of the caller in use; a board's two user files are whole.
 std::vector<std::string> MembershipFaults(const SampleHost& host) {
   std::vector<std::string> faults;
-  std::ostringstream report;
-  gthost::PrintCaller(host.Root, "JOHN DOE", report);
-  std::istringstream lines(report.str());
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("conference ", 0) != 0 || line.find(": member (") == std::string::npos) continue;
+  for (const std::string& line : MembershipLines(host))
     if (line.find(" free 0 ") == std::string::npos || !line.ends_with(" hash " + std::to_string(JohnHash)))
       faults.push_back(line);
-  }
   for (const gthost::ConferenceLine& conference : gthost::ReadConferences(host.Root)) {
     std::string index = gthost::HostPath(host.Root, conference.folder + "\\USER_MSG.IDX");
     std::string users = gthost::HostPath(host.Root, conference.folder + "\\USER_MSG.CTL");
@@ -264,10 +283,8 @@ std::vector<std::string> MembershipFaults(const SampleHost& host) {
     if (records.size() % gthost::kUserMsgRecordSize != 0 || records.empty())
       faults.push_back(conference.folder + ": USER_MSG.CTL not whole");
     int callers = 0;
-    for (size_t at = gthost::kUserMsgRecordSize; at + gthost::kUserMsgRecordSize <= records.size();
-         at += gthost::kUserMsgRecordSize) {
-      gthost::BoardMember member = gthost::DecodeMember(gthost::Bytes(
-          records.begin() + static_cast<long>(at), records.begin() + static_cast<long>(at + gthost::kUserMsgRecordSize)));
+    for (size_t k = 1; k < records.size() / gthost::kUserMsgRecordSize; ++k) {
+      gthost::BoardMember member = gthost::DecodeMember(RecordOf(records, gthost::kUserMsgRecordSize, k));
       callers += member.free == 0 && member.hash == JohnHash && member.userNumber == JohnNumber;
     }
     if (callers > 1) faults.push_back(conference.folder + ": the caller counted " + std::to_string(callers) + " times");
@@ -279,36 +296,28 @@ std::vector<std::string> MembershipFaults(const SampleHost& host) {
 // USER.CTL: as long as before, the caller's record in its place.
 std::vector<std::string> CallerRecordFaults(const SampleHost& before, const SampleHost& after) {
   std::vector<std::string> faults;
-  gthost::Bytes settings = HostBytes(after, "C:\\GT\\LINES\\NORDA.CTL");
-  size_t size = gthost::kSettingsRecordSize;
-  if (settings.size() % size != 0 || settings.size() < 2 * size) faults.push_back("NORDA.CTL not whole");
-  int callerRecords = 0;
-  for (size_t at = 0; at + size <= settings.size(); at += size) {
-    gthost::DoorSettings record = gthost::DecodeSettings(
-        gthost::Bytes(settings.begin() + static_cast<long>(at), settings.begin() + static_cast<long>(at + size)));
-    if (at == 0 && record.name != "revision5") faults.push_back("NORDA.CTL header: " + record.name);
-    callerRecords += record.name == "JOHN DOE";
-  }
+  size_t size = HostBytes(after, "C:\\GT\\LINES\\NORDA.CTL").size();
+  if (size % gthost::kSettingsRecordSize != 0 || size < 2 * gthost::kSettingsRecordSize)
+    faults.push_back("NORDA.CTL not whole");
+  std::vector<gthost::DoorSettings> records = SettingsRecords(after);
+  if (!records.empty() && records[0].name != "revision5") faults.push_back("NORDA.CTL header: " + records[0].name);
+  long callerRecords = std::count_if(records.begin(), records.end(),
+                                     [](const gthost::DoorSettings& record) { return record.name == "JOHN DOE"; });
   if (callerRecords != 1) faults.push_back("JOHN DOE in NORDA.CTL " + std::to_string(callerRecords) + " times");
   gthost::Bytes users = HostBytes(after, "C:\\GT\\LINES\\USER.CTL");
   if (users.size() != HostBytes(before, "C:\\GT\\LINES\\USER.CTL").size()) faults.push_back("USER.CTL changed size");
-  size_t record = JohnNumber * 176;
-  if (users.size() < record + 176 ||
-      gthost::DecodeUser(gthost::Bytes(users.begin() + static_cast<long>(record),
-                                       users.begin() + static_cast<long>(record + 176))).name != "JOHN DOE")
+  constexpr size_t UserRecordSize = 176;
+  if (users.size() < (JohnNumber + 1) * UserRecordSize ||
+      gthost::DecodeUser(RecordOf(users, UserRecordSize, JohnNumber)).name != "JOHN DOE")
     faults.push_back("USER.CTL lost the caller's record");
   return faults;
 }
 
 // The caller's NORDA.CTL record, if the file holds one.
 std::optional<gthost::DoorSettings> CallerSettings(const SampleHost& host) {
-  gthost::Bytes settings = HostBytes(host, "C:\\GT\\LINES\\NORDA.CTL");
-  size_t size = gthost::kSettingsRecordSize;
-  for (size_t at = size; at + size <= settings.size(); at += size) {
-    gthost::DoorSettings record = gthost::DecodeSettings(
-        gthost::Bytes(settings.begin() + static_cast<long>(at), settings.begin() + static_cast<long>(at + size)));
-    if (record.name == "JOHN DOE") return record;
-  }
+  std::vector<gthost::DoorSettings> records = SettingsRecords(host);
+  for (size_t k = 1; k < records.size(); ++k)
+    if (records[k].name == "JOHN DOE") return records[k];
   return std::nullopt;
 }
 
@@ -329,12 +338,7 @@ bool PointersMoved(const SampleHost& before, const SampleHost& after) {
 // The conferences the caller is a member of, by the host stand-in.
 std::set<unsigned> MemberConferences(const SampleHost& host) {
   std::set<unsigned> members;
-  std::ostringstream report;
-  gthost::PrintCaller(host.Root, "JOHN DOE", report);
-  std::istringstream lines(report.str());
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("conference ", 0) == 0 && line.find(": member (") != std::string::npos)
-      members.insert(static_cast<unsigned>(std::stoul(line.substr(11))));
+  for (const std::string& line : MembershipLines(host)) members.insert(static_cast<unsigned>(std::stoul(line.substr(11))));
   return members;
 }
 
