@@ -9,7 +9,7 @@
 // leave every board open to a later Join, and a download killed while it
 // commits never moves pointers without counting the packet.
 //
-// Each session tries every third or fifth write (its Stride);
+// Each session tries every write or every few (its Stride);
 // NORDA_FAULT_STRIDE=k tries every k-th (1 tries them all, as
 // scripts/faults.sh does). Each session is split into shards that ctest
 // runs in parallel.
