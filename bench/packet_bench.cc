@@ -34,7 +34,7 @@
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "store/user_settings.h"
-#include "tools/bench/bench_figures.h"
+#include "bench/bench_figures.h"
 
 namespace fs = std::filesystem;
 

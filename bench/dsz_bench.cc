@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "dosbin/child_process.h"
-#include "tools/bench/bench_figures.h"
+#include "bench/bench_figures.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +67,7 @@ double QuickestTransfer(const std::vector<std::string>& sender, bool senderOnLin
   double best = -1;
   for (int run = 0; run < 3; ++run) {
     double seconds = TimeTransfer(sender, senderOnLine, from, to);
+    fprintf(stderr, "run %s %.3f\n", sender[0].c_str(), seconds);
     if (seconds > 0 && (best < 0 || seconds < best)) best = seconds;
   }
   return best;
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
       packet.put(static_cast<char>(seed >> 24));
     }
   }
-  std::string dsz = fs::canonical("/proc/self/exe").parent_path().string() + "/DSZ.COM";
+  std::string dsz = std::string(NORDA_BUILD_DIR) + "/dosbin/DSZ.COM";
   std::vector<std::string> dszSend = {dsz, "port", "1", "sp", "115200", "es", "0", "115200",
                                       "ha", "bo", "sz", "BENCH.QWK"};
   double through = QuickestTransfer(dszSend, false, root + "/WORK", root + "/THROUGH");

@@ -1,11 +1,13 @@
 // What the benchmark programs share: the clocks, a reference program timed
-// in the same run, the system calls of this process counted over a stretch,
-// the argument check with --help, and figures printed one to a line
-// ("figure NAME VALUE") for scripts/bench.sh beside the readable report.
+// in the same run, the argument check with --help, and figures printed one
+// to a line ("figure NAME VALUE") for scripts/bench.sh beside the readable
+// report. The system calls are counted in bench/syscall_count.h.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "bench/syscall_count.h"
 
 double WallSeconds();
 // Processor seconds of this process so far: user and system, or the kernel's alone.
@@ -17,17 +19,6 @@ long PeakKb();
 // Runs a shell command in the folder with its output thrown away; the
 // seconds it took.
 double TimeCommand(const std::string& command, const std::string& folder);
-
-// System calls made by this process (not its children) between
-// StartCounting and StopCounting; -1 each when the host lets none be counted.
-struct SyscallCount {
-  long All = -1;     // every system call
-  long Opens = -1;   // openat
-  long Stats = -1;   // newfstatat and statx, by name or on a descriptor
-  std::vector<int> Counters;  // perf event descriptors while counting
-};
-void StartCounting(SyscallCount& count);
-void StopCounting(SyscallCount& count);
 
 // The program's arguments; --help or -h prints the usage and ends with 0.
 std::vector<std::string> BenchArguments(int argc, char** argv, const char* usage);

@@ -32,7 +32,7 @@
 #include "session/door_session.h"
 #include "terminal/serial/serial.h"
 #include "terminal/terminal.h"
-#include "tools/bench/bench_figures.h"
+#include "bench/bench_figures.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "door/bench_host.h"
+#include "bench/bench_host.h"
 #include "door/startup.h"
 #include "msgbase/header_file.h"
 #include "platform/dos/dos.h"
@@ -30,7 +30,7 @@
 #include "rep/process_reply.h"
 #include "rep/reply_state.h"
 #include "store/user_settings.h"
-#include "tools/bench/bench_figures.h"
+#include "bench/bench_figures.h"
 
 namespace fs = std::filesystem;
 

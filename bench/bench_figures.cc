@@ -1,50 +1,16 @@
-// Clocks, reference runs, system-call counts and figures for the benchmarks.
-#include "tools/bench/bench_figures.h"
+// Clocks, reference runs, arguments and figures for the benchmarks.
+#include "bench/bench_figures.h"
 
-#include <linux/perf_event.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 
 namespace {
-
-// The kernel's number of a tracepoint ("raw_syscalls/sys_enter"); -1 when
-// tracing is not mounted or not readable.
-long TracepointId(const std::string& name) {
-  for (const char* root : {"/sys/kernel/tracing/events/", "/sys/kernel/debug/tracing/events/"}) {
-    std::ifstream file(std::string(root) + name + "/id");
-    long id = -1;
-    if (file >> id) return id;
-  }
-  return -1;
-}
-
-// A counter of one tracepoint for this process alone, started disabled.
-int OpenCounter(const std::string& tracepoint) {
-  long id = TracepointId(tracepoint);
-  if (id < 0) return -1;
-  perf_event_attr attr{};
-  attr.type = PERF_TYPE_TRACEPOINT;
-  attr.size = sizeof attr;
-  attr.config = static_cast<unsigned long long>(id);
-  attr.disabled = 1;
-  return static_cast<int>(syscall(SYS_perf_event_open, &attr, 0, -1, -1, PERF_FLAG_FD_CLOEXEC));
-}
-
-const char* const CountedTracepoints[] = {
-    "raw_syscalls/sys_enter",
-    "syscalls/sys_enter_openat",
-    "syscalls/sys_enter_newfstatat",
-    "syscalls/sys_enter_statx",
-};
 
 void Usage(FILE* to, const char* usage) { fprintf(to, "usage: %s\n", usage); }
 
@@ -88,34 +54,6 @@ double TimeCommand(const std::string& command, const std::string& folder) {
   int status = 0;
   waitpid(child, &status, 0);
   return WallSeconds() - start;
-}
-
-void StartCounting(SyscallCount& count) {
-  count = SyscallCount{};
-  for (const char* tracepoint : CountedTracepoints) {
-    int fd = OpenCounter(tracepoint);
-    count.Counters.push_back(fd);
-  }
-  for (int fd : count.Counters) {
-    if (fd >= 0) ioctl(fd, PERF_EVENT_IOC_ENABLE, 0);
-  }
-}
-
-void StopCounting(SyscallCount& count) {
-  std::vector<long> values;
-  for (int fd : count.Counters) {
-    long long value = -1;
-    if (fd >= 0) {
-      ioctl(fd, PERF_EVENT_IOC_DISABLE, 0);
-      if (read(fd, &value, sizeof value) != sizeof value) value = -1;
-      close(fd);
-    }
-    values.push_back(static_cast<long>(value));
-  }
-  count.Counters.clear();
-  count.All = values[0];
-  count.Opens = values[1];
-  count.Stats = values[2] < 0 ? -1 : values[2] + (values[3] < 0 ? 0 : values[3]);
 }
 
 std::vector<std::string> BenchArguments(int argc, char** argv, const char* usage) {
