@@ -94,3 +94,32 @@ std::string MakeBenchFolder(const std::string& name) {
   if (mkdtemp(pattern.data()) == nullptr) return "";
   return pattern;
 }
+
+std::string InChild(const std::function<std::string()>& work) {
+  int results[2];
+  if (pipe(results) != 0) return "";
+  fflush(stdout);  // or the child's copy of the buffer is printed again
+  pid_t child = fork();
+  if (child == 0) {
+    close(results[0]);
+    try {
+      std::string bytes = work();
+      for (size_t at = 0; at < bytes.size();) {
+        ssize_t put = write(results[1], bytes.data() + at, bytes.size() - at);
+        if (put <= 0) _exit(1);
+        at += size_t(put);
+      }
+    } catch (...) {
+      _exit(1);
+    }
+    _exit(0);
+  }
+  close(results[1]);
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t got; child > 0 && (got = read(results[0], buffer, sizeof buffer)) > 0;) bytes.append(buffer, size_t(got));
+  close(results[0]);
+  int status = -1;
+  if (child > 0) waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? bytes : "";
+}

@@ -4,6 +4,7 @@
 // report. The system calls are counted in bench/syscall_count.h.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ std::vector<std::string> BenchArguments(int argc, char** argv, const char* usage
 // is absent; anything else prints the usage and ends with 2.
 long CountArgument(const std::vector<std::string>& args, size_t i, long fallback, long least,
                    const char* usage);
+
+// Runs work in a child process, a copy of this one, which this process
+// outlives as it was, and gives back the bytes work returned; "" when the
+// child failed or work threw.
+std::string InChild(const std::function<std::string()>& work);
 
 // A new empty folder /tmp/<name>_XXXXXX for a run's host; "" when none
 // could be made.

@@ -132,18 +132,13 @@ struct Run {
 // the door afresh: the prepack upload of the packet, started as the door
 // starts, its U command timed up to its end.
 Run InProcess(int replies, int messages, bool withScan) {
-  Run run;
-  int results[2];
-  if (pipe(results) != 0) return run;
-  fflush(stdout);  // or the child's copy of the buffer is printed again
-  pid_t child = fork();
-  if (child == 0) {
-    close(results[0]);
+  std::string bytes = InChild([&] {
+    Run run;
     int quiet = open("/dev/null", O_WRONLY);  // the outside programs' words, as for the whole door
     dup2(quiet, 1);
     dup2(quiet, 2);
     std::string root = MakePostingHost(replies, messages);
-    if (root.empty() || chdir(root.c_str()) != 0) _exit(1);
+    if (root.empty() || chdir(root.c_str()) != 0) return std::string();
     DosResetMachine();
     KeyboardUseTestInput();
     KeyboardEndInput();
@@ -166,13 +161,10 @@ Run InProcess(int replies, int messages, bool withScan) {
     run.Posted = PostedInto(root, messages);
     std::error_code ignored;
     fs::remove_all(root, ignored);
-    bool told = write(results[1], &run, sizeof run) == sizeof run;
-    _exit(told ? 0 : 1);
-  }
-  close(results[1]);
-  if (child > 0 && read(results[0], &run, sizeof run) != sizeof run) run = Run{};
-  close(results[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
+    return std::string(reinterpret_cast<const char*>(&run), sizeof run);
+  });
+  Run run;
+  if (bytes.size() == sizeof run) bytes.copy(reinterpret_cast<char*>(&run), sizeof run);
   return run;
 }
 

@@ -170,38 +170,29 @@ void StopCounting(SyscallCount& count) {
 
 std::vector<SyscallCount> CountInChild(const std::function<bool()>& setup,
                                        const std::vector<std::function<void()>>& stretches) {
-  std::vector<SyscallCount> counts(stretches.size());
-  int results[2];
-  if (pipe(results) != 0) return counts;
-  fflush(stdout);  // or the child's copy of the buffer is printed again
-  pid_t child = fork();
-  if (child == 0) {
-    close(results[0]);
-    int done = 0;
+  std::string figures = InChild([&] {
+    std::string taken;
+    if (!setup()) return taken;
     try {
-      if (!setup()) _exit(1);
       for (const std::function<void()>& stretch : stretches) {
         SyscallCount count;
         StartCounting(count);
         stretch();
         StopCounting(count);
-        long figures[3] = {count.All, count.Opens, count.Stats};
-        if (write(results[1], figures, sizeof figures) != sizeof figures) break;
-        ++done;
+        long three[3] = {count.All, count.Opens, count.Stats};
+        taken.append(reinterpret_cast<const char*>(three), sizeof three);
       }
-    } catch (...) {
+    } catch (...) {  // what was counted before stands
     }
-    _exit(done == static_cast<int>(stretches.size()) ? 0 : 1);
+    return taken;
+  });
+  std::vector<SyscallCount> counts(stretches.size());
+  for (size_t k = 0; k < counts.size() && (k + 1) * 3 * sizeof(long) <= figures.size(); ++k) {
+    long three[3];
+    figures.copy(reinterpret_cast<char*>(three), sizeof three, k * sizeof three);
+    counts[k].All = three[0];
+    counts[k].Opens = three[1];
+    counts[k].Stats = three[2];
   }
-  close(results[1]);
-  for (SyscallCount& count : counts) {
-    long figures[3];
-    if (child < 0 || read(results[0], figures, sizeof figures) != sizeof figures) break;
-    count.All = figures[0];
-    count.Opens = figures[1];
-    count.Stats = figures[2];
-  }
-  close(results[0]);
-  if (child > 0) waitpid(child, nullptr, 0);
   return counts;
 }
