@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "bench/bench_host.h"
 #include "door/startup.h"
 #include "external/exec_swap.h"
 #include "external/protocols.h"
 #include "external/run_external.h"
+#include "menus/download.h"
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
-#include "menus/download.h"
 #include "qwk/download.h"
 #include "store/user_settings.h"
-#include "bench/bench_figures.h"
 
 namespace fs = std::filesystem;
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "dosbin/child_process.h"
 #include "bench/bench_figures.h"
+#include "dosbin/child_process.h"
 
 namespace fs = std::filesystem;
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
 #include "qwk/download.h"
@@ -34,7 +35,6 @@
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "store/user_settings.h"
-#include "bench/bench_figures.h"
 
 namespace fs = std::filesystem;
 

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/uart/uart.h"
@@ -32,7 +33,6 @@
 #include "session/door_session.h"
 #include "terminal/serial/serial.h"
 #include "terminal/terminal.h"
-#include "bench/bench_figures.h"
 
 namespace {
 

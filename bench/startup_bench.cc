@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "bench/bench_host.h"
 #include "door/startup.h"
 #include "external/exec_swap.h"
 #include "platform/dos/dos.h"
-#include "bench/bench_figures.h"
 
 namespace fs = std::filesystem;
 
