@@ -42,18 +42,22 @@ long PeakKb() {
 }
 
 double TimeCommand(const std::string& command, const std::string& folder) {
-  fflush(stdout);  // or the child's copy of the buffer is printed again
-  double start = WallSeconds();
-  pid_t child = fork();
-  if (child == 0) {
-    if (chdir(folder.c_str()) != 0) _exit(127);
-    if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  for (int run = 0; run < 3; ++run) {
+    fflush(stdout);  // or the child's copy of the buffer is printed again
+    double start = WallSeconds();
+    pid_t child = fork();
+    if (child == 0) {
+      if (chdir(folder.c_str()) != 0) _exit(127);
+      if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = -1;
+    if (child > 0) waitpid(child, &status, 0);
+    double seconds = WallSeconds() - start;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return seconds;
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WallSeconds() - start;
+  return -1;
 }
 
 std::vector<std::string> BenchArguments(int argc, char** argv, const char* usage) {

@@ -18,7 +18,8 @@ double SystemSeconds();
 long PeakKb();
 
 // Runs a shell command in the folder with its output thrown away; the
-// seconds it took.
+// seconds it took. A reference that fails says nothing of the door: it is
+// run again, three times at the most, and -1 when every run failed.
 double TimeCommand(const std::string& command, const std::string& folder);
 
 // The program's arguments; --help or -h prints the usage and ends with 0.

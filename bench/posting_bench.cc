@@ -87,9 +87,10 @@ long PostedInto(const std::string& root, int messages) {
 }
 
 // cat run directly, not through a shell, so that the reference is not
-// slowed by a shell's start.
+// slowed by a shell's start: the best of the runs that read the file
+// whole, -1 when none did.
 double CatSeconds(const std::string& path) {
-  double best = 1e9;
+  double best = -1;
   for (int k = 0; k < Repeats; ++k) {
     double start = WallSeconds();
     pid_t child = fork();
@@ -98,9 +99,10 @@ double CatSeconds(const std::string& path) {
       execlp("cat", "cat", path.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    best = std::min(best, WallSeconds() - start);
+    int status = -1;
+    if (child > 0) waitpid(child, &status, 0);
+    double seconds = WallSeconds() - start;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && (best < 0 || seconds < best)) best = seconds;
   }
   return best;
 }
@@ -226,7 +228,7 @@ int main(int argc, char** argv) {
     printf("  round %d: in process %.3f s less %.3f s empty (%ld posted), whole door %.3f s less %.3f s (%ld posted)\n",
            round, packet.Seconds, empty.Seconds, packet.Posted, doorPacket.Seconds, doorEmpty.Seconds,
            doorPacket.Posted);
-    if (here < 0 || whole < 0 || packet.Posted != doorPacket.Posted) {
+    if (here < 0 || whole < 0 || packet.Posted != doorPacket.Posted || packet.Cat < 0) {
       printf("  round %d failed; not counted\n", round);
       continue;
     }
