@@ -127,6 +127,7 @@ table() {
   row "start-up, many users, s" users startup_s
   row "  start-up system calls" users startup_syscalls
   row "posting 500 replies, replies/s" posting replies_per_s "whole door r/s" door_replies_per_s
+  row "  whole door, replies/s" posting door_replies_per_s
   row "  duplicate scan pass, ms" posting scan_ms "cat MESSAGE.CTL ms" cat_ms
   row "serial: Print, MB/s" serial print_mb_s "plain pty MB/s" plain_mb_s
   row "  SendByte, MB/s" serial sendbyte_mb_s "plain pty MB/s" plain_mb_s
