@@ -38,7 +38,7 @@ void NoteResult(PostingFault& fault, int result) {
 bool Failed(const PostingFault& fault) { return fault.Code != DosOk; }
 
 // Cuts an open file of one-byte records back to size bytes; the first error, or 0.
-int CutAt(DosFile& bytes, uint32_t size) {
+[[nodiscard]] int CutAt(DosFile& bytes, uint32_t size) {
   if (int result = DosSeekRecord(bytes, size)) return result;
   return DosTruncate(bytes);
 }

@@ -9,4 +9,4 @@
 // Opens the text file for appending, and makes it only when it is not there:
 // a file that exists but cannot be opened at this moment keeps every line it
 // holds. Returns the DOS result.
-int AppendOrCreateText(DosFile& file, const std::string& path);
+[[nodiscard]] int AppendOrCreateText(DosFile& file, const std::string& path);

@@ -63,7 +63,7 @@ void OpenPidFile(DosFile& file) {
 }
 
 // Writes the node's record; the first error, or 0.
-int WriteNodeRecord(DosFile& file, const PidRecord& record) {
+[[nodiscard]] int WriteNodeRecord(DosFile& file, const PidRecord& record) {
   if (int result = DosSeekRecord(file, Session.Node)) return result;
   return DosWriteRecord(file, record.data());
 }
