@@ -168,11 +168,11 @@ void WriteHostLog(const std::vector<std::string>& tagLines) {
   // written is left out, as all of them are without GT.LOG.
   std::string stamp = HostLogStamp();
   (void)DosWriteLine(log, stamp + "   ZMODEM TX: " + IntToText(Send.TaggedCount) + " FILES  " +
-                        IntToText(static_cast<int64_t>(Send.TaggedKb) * 1024) + " BYTES  " +
-                        "0:00.00 TIME  " + "0" + " CPS");
+                              IntToText(static_cast<int64_t>(Send.TaggedKb) * 1024) + " BYTES  " +
+                              "0:00.00 TIME  " + "0" + " CPS");
   for (const std::string& line : tagLines)
- (void)DosWriteLine(log, stamp + "     " + PadRight(AfterLastBackslash(line), 12) +
-                          PadLeft(line.substr(0, 8), 9));
+    (void)DosWriteLine(log, stamp + "     " + PadRight(AfterLastBackslash(line), 12) +
+                                PadLeft(line.substr(0, 8), 9));
   CloseAfterUse(log);
 }
 
