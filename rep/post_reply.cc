@@ -168,12 +168,11 @@ uint16_t ScanAndAppend(MessageHeader& header, const std::vector<std::string>& li
   bool scan = !(HasDoorOption('X') && !Reading.FirstScanPending);
   HeaderFile headers;
   OpenHeaders(headers, Reading.Conference);
-  uint32_t scanned = headers.RecordCount;
-  bool duplicate = scan && FindDuplicate(headers, 0, scanned, header, true);
+  bool duplicate = scan && FindPacketDuplicate(headers, headers.RecordCount, header, true);
   uint16_t number = 0;
   if (!duplicate) {
     LockHeaders(headers);
-    duplicate = scan && FindDuplicate(headers, scanned, headers.RecordCount, header, false);
+    duplicate = scan && FindPacketDuplicate(headers, headers.RecordCount, header, false);
     if (!duplicate) {
       number = AppendLocked(headers, Reading.Conference, header, lines);
       if (reference != 0) LinkReply(Reading.Conference, reference, number);
