@@ -147,26 +147,6 @@ Lookup MatchHostName(const std::string& folder, const std::string& name, NameMat
   return Lookup::Found;
 }
 
-// Matches the first count names as folders, one by one from the drive's
-// root: 3 when one is missing or not a folder.
-int MatchFolders(int drive, const std::vector<std::string>& names, size_t count,
-                 DosFolderMatch& folders, bool& settled) {
-  settled = true;
-  folders.HostFolder = DosHostJoin(drive, {});
-  for (size_t i = 0; i < count; ++i) {
-    NameMatch match;
-    if (MatchHostName(folders.HostFolder, names[i], match) != Lookup::Found || !match.Stated ||
-        !S_ISDIR(match.Info.st_mode)) {
-      return DosPathNotFound;
-    }
-    folders.Names.push_back(match.HostName);
-    if (match.Listed) folders.Listings.push_back(match.Listing);
-    settled = settled && match.Settled;
-    folders.HostFolder = DosHostChild(folders.HostFolder, match.HostName);
-  }
-  return DosOk;
-}
-
 // "C\GT\LINES": the drive and the folder names as the door wrote them.
 std::string FolderKey(int drive, const std::vector<std::string>& names, size_t count) {
   std::string key(1, static_cast<char>('A' + drive));
@@ -201,8 +181,47 @@ void RememberFolder(const std::string& key, const DosFolderMatch& folders) {
 
 void ForgetFolder(const std::string& key) { DosState().FolderMatches.erase(key); }
 
+// Matches names start..count-1 as folders, one by one below the folders
+// already matched: 3 when one is missing or not a folder. Each folder on
+// the way is remembered while all is settled, so that its other children
+// are matched from it.
+int MatchFolders(const DosPathParts& parts, size_t start, size_t count, DosFolderMatch& folders) {
+  bool settled = true;
+  for (size_t i = start; i < count; ++i) {
+    NameMatch match;
+    if (MatchHostName(folders.HostFolder, parts.Names[i], match) != Lookup::Found || !match.Stated ||
+        !S_ISDIR(match.Info.st_mode)) {
+      return DosPathNotFound;
+    }
+    folders.Names.push_back(match.HostName);
+    if (match.Listed) folders.Listings.push_back(match.Listing);
+    settled = settled && match.Settled;
+    folders.HostFolder = DosHostChild(folders.HostFolder, match.HostName);
+    if (settled) RememberFolder(FolderKey(parts.Drive, parts.Names, i + 1), folders);
+  }
+  return DosOk;
+}
+
 bool HasBadCharacter(const std::string& name) {
   return name.find('\0') != std::string::npos || name.find(':') != std::string::npos;
+}
+
+// Matches the first count names as folders, from the deepest parent
+// remembered (a board's folder below the boards' folder costs one look),
+// else from the drive's root.
+int MatchFromKnownParent(const DosPathParts& parts, size_t count, bool mayRecall, DosFolderMatch& folders) {
+  size_t start = count;
+  const DosFolderMatch* parent = nullptr;
+  while (mayRecall && start > 1 && parent == nullptr) parent = RecallFolder(FolderKey(parts.Drive, parts.Names, --start));
+  if (parent == nullptr) start = 0;
+  folders = parent != nullptr ? *parent : DosFolderMatch{{}, {}, DosHostJoin(parts.Drive, {})};
+  int error = MatchFolders(parts, start, count, folders);
+  if (error != DosOk && start > 0) {
+    // The parent was renamed or removed since it was remembered.
+    ForgetFolder(FolderKey(parts.Drive, parts.Names, start));
+    return MatchFromKnownParent(parts, count, false, folders);
+  }
+  return error;
 }
 
 // How much of a path is looked up on the host.
@@ -218,9 +237,7 @@ int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall, L
   bool recalled = remembered != nullptr;
   DosFolderMatch matched;
   if (!recalled) {
-    bool settled = true;
-    if (int error = MatchFolders(parts.Drive, parts.Names, count, matched, settled)) return error;
-    if (count > 0 && settled) RememberFolder(key, matched);
+    if (int error = MatchFromKnownParent(parts, count, mayRecall, matched)) return error;
   }
   const DosFolderMatch& folders = recalled ? *remembered : matched;
   path.Names.reserve(folders.Names.size() + 1);
