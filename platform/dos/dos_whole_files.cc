@@ -26,8 +26,9 @@ std::string TemporaryName() {
   return ".norda-" + std::to_string(getpid()) + "-" + std::to_string(++made) + ".tmp";
 }
 
-// Writes the bytes to a new temporary file in the folder, on the disk before
-// it is linked, so that not even a power cut leaves the name with less.
+// Writes the bytes to a new temporary file in the folder. They are not
+// forced to the disk: a power cut that leaves a linked file shorter than its
+// header leaves one that the door makes anew as missing.
 int WriteTemporary(const std::string& folder, std::string_view bytes, std::string& temporary) {
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < TemporaryNameTries; ++tries) {
@@ -37,7 +38,6 @@ int WriteTemporary(const std::string& folder, std::string_view bytes, std::strin
   }
   if (fd < 0) return DosAccessDenied;
   int result = DosWriteAll(fd, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  if (result == DosOk && fsync(fd) != 0) result = DosErrorFromErrno(errno, DosHostAction::Write);
   if (close(fd) != 0 && result == DosOk) result = DosErrorFromErrno(errno, DosHostAction::Write);
   if (result != DosOk) unlink(temporary.c_str());
   return result;
