@@ -53,8 +53,9 @@ void WriteSettingsRecord(DosFile& file, uint32_t recordNo, const UserSettings& s
 }
 
 // Opens NORDA.CTL, making it whole with its header record when it is missing
-// or empty. A file that is there is never made anew, so that no failure
-// empties every caller's settings; one of another format is refused whole.
+// or empty. A file with anything in it is never made anew, so that neither a
+// failure nor a file of another format (which start-up then refuses) loses
+// the callers' settings.
 void OpenSettingsFile(DosFile& file) {
   std::string header(SettingsRecordSize, '\0');
   EncodeSettings(DefaultSettings(SettingsRevision), reinterpret_cast<uint8_t*>(header.data()));

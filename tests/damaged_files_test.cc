@@ -231,7 +231,7 @@ std::vector<DamageCase> DamageTable() {
        "i/o [3] file [C:\\GT\\MSG\\NOWHERE\\MESSAGE.CTL]"},
 
       // NORDA.CTL, 220-byte records: the header and JOHN DOE's record.
-      // Empty is how another door that has only just made it leaves it.
+      // Empty, as a door of old killed while making it left it: made anew.
       {"GT/LINES/NORDA.CTL", "empty", CutTo(0), "", CallerRecordIsRecordOne},
       {"GT/LINES/NORDA.CTL", "header cut", CutTo(100), "i/o [100] file [C:\\GT\\LINES\\NORDA.CTL]"},
       {"GT/LINES/NORDA.CTL", "half: the header only", Half(), ""},
