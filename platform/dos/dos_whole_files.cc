@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
@@ -19,11 +20,11 @@ namespace {
 // number may have left some behind).
 constexpr int TemporaryNameTries = 100;
 
-// A name unique to this process that is no 8.3 name, so that directory
-// searches never show it: ".norda-1234-7.tmp".
-std::string TemporaryName() {
-  static uint32_t made = 0;
-  return ".norda-" + std::to_string(getpid()) + "-" + std::to_string(++made) + ".tmp";
+// A name of this process that is no 8.3 name, so that directory searches
+// never show it: ".norda-1234-0.tmp". Each is gone again before the
+// operation returns, so the next one may take the same.
+std::string TemporaryName(int attempt) {
+  return ".norda-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".tmp";
 }
 
 // Writes the bytes to a new temporary file in the folder. They are not
@@ -31,8 +32,8 @@ std::string TemporaryName() {
 // header leaves one that the door makes anew as missing.
 int WriteTemporary(const std::string& folder, std::string_view bytes, std::string& temporary) {
   int fd = -1;
-  for (int tries = 0; fd < 0 && tries < TemporaryNameTries; ++tries) {
-    temporary = DosHostChild(folder, TemporaryName());
+  for (int attempt = 0; fd < 0 && attempt < TemporaryNameTries; ++attempt) {
+    temporary = DosHostChild(folder, TemporaryName(attempt));
     fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return DosErrorFromErrno(errno, DosHostAction::File);
   }
@@ -70,17 +71,26 @@ int ReplaceShortFile(const std::string& name, const std::string& temporary, uint
   return result;
 }
 
+// Gives the temporary file a second name, the file's own, only while that
+// name is free: a link, or on a file system without links a rename that
+// never replaces.
+bool LinkWhileFree(const std::string& temporary, const std::string& name) {
+  if (link(temporary.c_str(), name.c_str()) == 0) return true;
+  if (errno != EPERM && errno != EOPNOTSUPP) return false;
+  return renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0;
+}
+
 // Puts the finished temporary file at the name: linked while the name is
 // free, else over a file too short to be one. The one place where a made
 // file appears at its name.
 int PlaceTemporary(const DosHostPath& path, const std::string& temporary, uint32_t minimumSize) {
   int result = DosFileExists;
   if (!path.LastExists) {
-    if (link(temporary.c_str(), path.Host.c_str()) == 0) result = DosOk;
+    if (LinkWhileFree(temporary, path.Host)) result = DosOk;
     else if (errno != EEXIST) result = DosErrorFromErrno(errno, DosHostAction::File);
   }
   if (result == DosFileExists && minimumSize > 0) result = ReplaceShortFile(path.Host, temporary, minimumSize);
-  unlink(temporary.c_str());  // gone already when it replaced a short file
+  unlink(temporary.c_str());  // gone already when it was renamed
   return result;
 }
 
