@@ -1,12 +1,10 @@
 // The activity log's line formats, its blank line and option O, and a
 // shared log that several doors make at once.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <vector>
 
+#include "platform/dos/dos_test_fixture.h"
 #include "session/door_session.h"
 #include "session/log.h"
 #include "session/session_test_support.h"
@@ -48,26 +46,11 @@ TEST_F(LogTest, HostLogMadeByEightDoorsAtOnceKeepsEveryLine) {
   for (int round = 0; round < Rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::filesystem::remove(Root + "/GT/GT.LOG");
-    int gate[2];
-    ASSERT_EQ(pipe(gate), 0);
-    std::vector<pid_t> doors;
-    for (int door = 0; door < Doors; ++door) {
-      pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child != 0) {
-        doors.push_back(child);
-        continue;
-      }
-      close(gate[1]);
-      char ignored;
-      (void)!read(gate[0], &ignored, 1);  // all log when the gate closes
+    RunAtOnce(Doors, [](int door) {
       LogLine("door " + std::to_string(door));
       CloseActivityLog();
-      _exit(0);
-    }
-    close(gate[0]);
-    close(gate[1]);
-    for (pid_t door : doors) waitpid(door, nullptr, 0);
+      return 0;
+    });
     std::string log = ReadFile("GT/GT.LOG");
     for (int door = 0; door < Doors; ++door) {
       EXPECT_NE(log.find("; door " + std::to_string(door) + "\r\n"), std::string::npos) << door << "\n" << log;

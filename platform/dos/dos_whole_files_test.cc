@@ -1,8 +1,5 @@
 // Files made whole: made only where missing (or too short to be one), never
 // seen part-made, and one winner among programs making the same file at once.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <set>
 #include <vector>
 
@@ -80,33 +77,16 @@ TEST_F(DosWholeFilesTest, OfProgramsMakingOneFileAtOnceOneWinsAndAllReadItWhole)
     std::filesystem::remove_all(C + "/gt");
     MakeHostDir("c/gt");
     if (round % 2 == 1) WriteHost("c/gt/USER_MSG.IDX", "");  // left by a program killed while making it
-    int gate[2];
-    ASSERT_EQ(pipe(gate), 0);
-    std::vector<pid_t> children;
-    for (int program = 0; program < Programs; ++program) {
-      pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child != 0) {
-        children.push_back(child);
-        continue;
-      }
-      close(gate[1]);
-      char ignored;
-      (void)!read(gate[0], &ignored, 1);  // all start when the gate closes
-      std::string bytes(Size, static_cast<char>('a' + program));
-      int result = DosMakeWholeFile("C:\\GT\\USER_MSG.IDX", bytes, 6);
-      std::string seen = ReadHost("c/gt/USER_MSG.IDX");
-      bool whole = seen.size() == Size && seen == std::string(Size, seen[0]);
-      _exit(!whole ? NotWhole : result == DosOk ? Made : result == DosFileExists ? Found : Failed);
-    }
-    close(gate[0]);
-    close(gate[1]);
     std::vector<int> outcomes(4, 0);
-    for (pid_t child : children) {
-      int status = 0;
-      waitpid(child, &status, 0);
-      ASSERT_TRUE(WIFEXITED(status));
-      ++outcomes[WEXITSTATUS(status)];
+    for (int code : RunAtOnce(Programs, [&](int program) {
+           std::string bytes(Size, static_cast<char>('a' + program));
+           int result = DosMakeWholeFile("C:\\GT\\USER_MSG.IDX", bytes, 6);
+           std::string seen = ReadHost("c/gt/USER_MSG.IDX");
+           bool whole = seen.size() == Size && seen == std::string(Size, seen[0]);
+           return !whole ? NotWhole : result == DosOk ? Made : result == DosFileExists ? Found : Failed;
+         })) {
+      ASSERT_TRUE(code >= 0 && code < 4) << code;
+      ++outcomes[code];
     }
     EXPECT_EQ(outcomes[Made], 1);
     EXPECT_EQ(outcomes[Found], Programs - 1);
