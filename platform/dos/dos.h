@@ -160,7 +160,7 @@ inline bool DosIsOpen(const DosFile& file) { return file.Handle >= 0; }
 // Returns 0 when this call made the file and 80 when a file is there (there
 // before, or made meanwhile by another program, which the caller then opens);
 // else the DOS error (3 missing folder, 5 a folder at the name, 101 disk
-// full), and the name is left as it was. One file operation.
+// full), and the name is left as it was. One file operation, and one write.
 int DosMakeWholeFile(const std::string& path, std::string_view bytes, uint32_t minimumSize);
 
 // By name. A read-only file (attribute 01h, kept as the host owner's write

@@ -109,7 +109,7 @@ int ExistingFileKept(const DosHostPath& path, uint32_t minimumSize) {
 }  // namespace
 
 int DosMakeWholeFile(const std::string& path, std::string_view bytes, uint32_t minimumSize) {
-  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (int error = DosBeginWrite()) return DosSetResult(error);
   DosHostPath host;
   if (int error = DosResolvePath(path, host)) return DosSetResult(error);
   if (host.Names.empty()) return DosSetResult(DosAccessDenied);
