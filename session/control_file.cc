@@ -32,3 +32,11 @@ void OpenControlFile(DosFile& file, const std::string& folder, int kind, uint32_
   NoteFileName(DosFullPath(name));
   CheckIo(DosOpenRecords(file, name, recordSize));
 }
+
+bool MakeControlFile(const std::string& name, const std::string& bytes, uint32_t headerSize) {
+  NoteFileName(DosFullPath(name));
+  int result = DosMakeWholeFile(name, bytes, headerSize);
+  if (result == DosFileExists) return false;
+  CheckIo(result);
+  return true;
+}

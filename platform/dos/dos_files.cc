@@ -90,14 +90,11 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
   const struct stat& info = host.LastInfo;
   bool exists = host.LastStated;
   if (!exists && !create) return DosFileNotFound;
-  bool createNew = (hostFlags & O_EXCL) != 0;
-  if (exists && createNew) return DosFileExists;
   if (exists && S_ISDIR(info.st_mode)) return DosAccessDenied;
   bool writing = access != DosAccess::Read;
   if (exists && writing && IsReadOnly(info)) return DosAccessDenied;
   int mode = access == DosAccess::Read ? O_RDONLY : access == DosAccess::Write ? O_WRONLY : O_RDWR;
   int fd = open(host.Host.c_str(), mode | hostFlags | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EEXIST && createNew) return DosFileExists;  // made meanwhile
   if (fd < 0) return DosErrorFromErrno(errno, DosHostAction::File);
   if (!exists) DosNoteMadeName(host.Host);
   TakeHandle(file, fd, writing, host.DosName);

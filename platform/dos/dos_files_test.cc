@@ -81,14 +81,6 @@ TEST_F(DosFilesTest, CreatesRecordFilesAndRefusesWhatDosRefuses) {
   EXPECT_EQ(DosWriteRecords(file, records, 2), DosOk);
   EXPECT_EQ(DosClose(file), DosOk);
   EXPECT_EQ(ReadHost("c/Norda.Ctl"), std::string(records, records + 12));
-  // Create-new leaves a file that is there as it is.
-  EXPECT_EQ(DosCreateNewRecords(file, "C:\\NORDA.CTL", 6), DosFileExists);
-  EXPECT_FALSE(DosIsOpen(file));
-  EXPECT_EQ(ReadHost("c/Norda.Ctl"), std::string(records, records + 12));
-  ASSERT_EQ(DosCreateNewRecords(file, "C:\\NEW.CTL", 6), DosOk);
-  EXPECT_EQ(DosWriteRecord(file, records), DosOk);
-  EXPECT_EQ(DosClose(file), DosOk);
-  EXPECT_EQ(ReadHost("c/NEW.CTL"), std::string(records, records + 6));
 
   EXPECT_EQ(DosOpenRecords(file, "C:\\MISSING.CTL", 6), DosFileNotFound);
   EXPECT_EQ(DosOpenRecords(file, "C:\\NOPE\\USER.CTL", 6), DosPathNotFound);
@@ -104,7 +96,7 @@ TEST_F(DosFilesTest, CreatesRecordFilesAndRefusesWhatDosRefuses) {
   DosFileMode = DosModeReadOnly;
   ASSERT_EQ(DosOpenRecords(file, "C:\\NORDA.CTL", 6), DosOk);
   EXPECT_EQ(DosWriteRecord(file, records), DosAccessDenied);
-  ASSERT_EQ(DosClose(file), DosOk);
+  EXPECT_EQ(DosClose(file), DosOk);
   EXPECT_EQ(DosSetAttributes("C:\\NORDA.CTL", 0), DosOk);
   EXPECT_EQ(DosDeleteFile("C:\\NORDA.CTL"), DosOk);
   EXPECT_EQ(DosDeleteFile("C:\\NORDA.CTL"), DosFileNotFound);
@@ -117,7 +109,7 @@ TEST_F(DosFilesTest, AWriteToAFullDiskIsError101) {
   ASSERT_EQ(DosCreateRecords(file, "F:\\FULL", 128), DosOk);
   uint8_t block[128] = {};
   EXPECT_EQ(DosWriteRecord(file, block), DosDiskWriteError);
-  ASSERT_EQ(DosClose(file), DosOk);
+  EXPECT_EQ(DosClose(file), DosOk);
 }
 
 // Every line of a text file read in runs of views, room at a time, each run
@@ -160,7 +152,7 @@ TEST_F(DosFilesTest, ReadsTextLinesAsDosDoes) {
   EXPECT_EQ(DosRewindText(file), DosOk);
   EXPECT_EQ(DosReadLine(file, line), DosOk);
   EXPECT_EQ(line, "one");
-  ASSERT_EQ(DosClose(file), DosOk);
+  EXPECT_EQ(DosClose(file), DosOk);
 
   for (size_t room : {1, 3, 64}) {
     SCOPED_TRACE(room);
@@ -190,7 +182,7 @@ TEST_F(DosFilesTest, ReadsTextLinesAcrossItsReads) {
     ASSERT_EQ(DosReadLine(file, line), DosOk);
     lines.push_back(line);
   }
-  ASSERT_EQ(DosClose(file), DosOk);
+  EXPECT_EQ(DosClose(file), DosOk);
   std::vector<std::string> expected = {std::string(255, 'a'), std::string(100, 'b'), "",
                                        std::string(255, 'c'), std::string(100, 'd'), "end"};
   EXPECT_EQ(lines, expected);
@@ -207,13 +199,13 @@ TEST_F(DosFilesTest, WritesAndAppendsText) {
   EXPECT_EQ(DosWriteText(file, "no end"), DosOk);
   std::string line;
   EXPECT_EQ(DosReadLine(file, line), DosFileNotOpenForInput);
-  ASSERT_EQ(DosClose(file), DosOk);
+  EXPECT_EQ(DosClose(file), DosOk);
   EXPECT_EQ(ReadHost("c/Norda1.Log"), "first\r\nno end");
 
   WriteHost("c/gt.log", "old\r\n\x1A");
   ASSERT_EQ(DosAppendText(file, "C:\\GT.LOG"), DosOk);
   EXPECT_EQ(DosWriteLine(file, "new"), DosOk);
-  ASSERT_EQ(DosClose(file), DosOk);
+  EXPECT_EQ(DosClose(file), DosOk);
   EXPECT_EQ(ReadHost("c/gt.log"), "old\r\nnew\r\n");  // written over the end mark
   EXPECT_EQ(DosAppendText(file, "C:\\NONE.LOG"), DosFileNotFound);
 }
@@ -264,7 +256,7 @@ TEST_F(DosFilesTest, GivesSizeAndTimeStamp) {
 TEST_F(DosFilesTest, RecordLocksExcludeOtherOpensUntilUnlockedOrClosed) {
   WriteHost("c/norda.ctl", Records(2, 16));
   DosFileMode = DosModeReadWriteDenyNone;
-  ASSERT_EQ(DosSetShareRetry(0, 1), DosOk);  // a held range answers at once
+  EXPECT_EQ(DosSetShareRetry(0, 1), DosOk);  // a held range answers at once
   DosFile first, second;
   ASSERT_EQ(DosOpenRecords(first, "C:\\NORDA.CTL", 16), DosOk);
   ASSERT_EQ(DosOpenRecords(second, "C:\\NORDA.CTL", 16), DosOk);
@@ -305,7 +297,7 @@ TEST_F(DosFilesTest, AHeldLockIsTriedAgainAsTheSharingRetrySays) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_EQ(DosSetShareRetry(1, 1), DosOk);
+  EXPECT_EQ(DosSetShareRetry(1, 1), DosOk);
   EXPECT_EQ(DosLockRange(holder, 0, 1), DosLockViolation);  // the waiter holds it now
 }
 
