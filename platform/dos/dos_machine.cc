@@ -1,5 +1,5 @@
-// The machine as a whole: its one state record, the result of the last
-// operation, the descriptors inherited at program start, the exit-handler
+// The machine as a whole: its one state record, the count of file
+// operations, the descriptors inherited at program start, the exit-handler
 // chain and program end, free space, and the settings tests use (fault
 // injection, reset).
 #include <dirent.h>
