@@ -22,7 +22,7 @@
 #include "external/run_external.h"
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
-#include "menus/download.h"
+#include "menus/download_command.h"
 #include "qwk/download.h"
 #include "store/user_settings.h"
 #include "tools/bench/bench_figures.h"

@@ -5,13 +5,14 @@
 #include "door/leave.h"
 #include "menus/commands.h"
 #include "menus/config_editor.h"
-#include "menus/download.h"
+#include "menus/download_command.h"
 #include "menus/list_users.h"
 #include "menus/reset.h"
 #include "menus/sysop_shell.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "terminal/help_viewer.h"
 #include "terminal/terminal.h"
 
@@ -44,7 +45,7 @@ void ShowVersion() {
 
 void Upload() {
   Session.CarrierWatchOff = true;
-  UploadCommand(true);
+  UploadCommand();
   Session.CarrierWatchOff = false;
 }
 
@@ -53,7 +54,7 @@ void Dispatch() {
     case 'C': ConfigEditor(); break;
     case 'S': SelectCommand(); break;
     case 'R':
-      if (Input.Answer.size() > 1 && Input.Answer[1] == 'Z') UploadCommand(true);
+      if (Input.Answer.size() > 1 && Input.Answer[1] == 'Z') UploadCommand();
       else ResetPointers();
       break;
     case 'L': ListUsers(); break;

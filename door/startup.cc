@@ -10,6 +10,7 @@
 #include "session/fatal.h"
 #include "session/host_files.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "session/work_folder.h"
 #include "store/user_msg.h"
 #include "store/user_record.h"
@@ -50,7 +51,6 @@ void SetSessionDefaults() {
   Config.NetmailRouting.fill(NoConference);
   Session.HandshakeWord = "bo";
   Input.TypeAhead.clear();
-  Session.PacketOffered = false;
   Session.HsLinkAvailable = false;
   Session.Bank = TimeBank{};
   Session.DoorOptions.clear();

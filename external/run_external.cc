@@ -53,7 +53,7 @@ void ShowChildScreen(const std::string& path) {
   ConsoleWriteText("Swapping out " + Swapping.Notice + " ...\r\n");
 }
 
-void RunExternal(const std::string& path, const std::string& tail) {
+ChildRunRecord RunExternal(const std::string& path, const std::string& tail) {
   Print(Ansi.Reset);
   if (!Session.LocalMode) ClosePort(Session.ComPort, false);  // DTR and RTS stay up
   SaveLocalScreen();
@@ -76,4 +76,5 @@ void RunExternal(const std::string& path, const std::string& tail) {
   DosChangeDir(Session.WorkDirectory);
   CheckIo();
   ForceStatusRefresh();
+  return ChildRun;
 }

@@ -13,6 +13,7 @@
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "store/membership.h"
 #include "store/user_msg.h"
 #include "store/user_settings.h"
@@ -163,9 +164,9 @@ void FlagCommand() {
 }
 
 void HelpCommand() {
-  ShowHelp("$select");
+  bool brokeOff = ShowHelp("$select");
   Print("\r\n");
-  if (AnswerFirst() != 'N') WaitForReturn();
+  if (!brokeOff) WaitForReturn();
   DrawSelectList();
 }
 

@@ -13,6 +13,7 @@
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "store/membership.h"
 #include "store/user_record.h"
 #include "store/user_settings.h"

@@ -70,8 +70,6 @@ void CloseActivityLog() {
   if (DosIsOpen(ActivityLog.File)) DosClose(ActivityLog.File);
 }
 
-bool ActivityLogOpen() { return DosIsOpen(ActivityLog.File); }
-
 void ResetActivityLog() {
   CloseActivityLog();
   ActivityLog = ActivityLogState{};

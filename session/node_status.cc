@@ -22,7 +22,7 @@
 #include "platform/dos/dos.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
-#include "session/log.h"
+#include "session/node_status.h"
 
 namespace {
 
