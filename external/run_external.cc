@@ -25,8 +25,7 @@ constexpr int PathCentreColumn = 58;
 // bytes of video memory in the door image, so they come back only when the
 // swap-in does.
 void SaveLocalScreen() {
-  LocalScreen.SavedColumn = ConsoleWhereX();
-  LocalScreen.SavedRow = ConsoleWhereY();
+  SaveLocalCursor();
   uint16_t segment = VideoSegment();
   for (uint16_t offset = 0; offset < ScreenSaveBytes; ++offset)
     Image.ScreenSave[offset] = VideoPeek(segment, offset);
@@ -37,7 +36,7 @@ void RestoreLocalScreen() {
   for (uint16_t offset = 0; offset < ScreenSaveBytes; ++offset)
     VideoPoke(segment, offset, Image.ScreenSave[offset]);
   ConsoleWindow(1, 1, ScreenColumns, ScreenRows - 1);
-  ConsoleGotoXY(LocalScreen.SavedColumn, LocalScreen.SavedRow);
+  RestoreLocalCursor();
 }
 
 }  // namespace

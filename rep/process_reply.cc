@@ -45,11 +45,6 @@ uint32_t ReadMessageHeader() {
   return MessageBlocks(block);
 }
 
-void LoadPostingFlags() {
-  if (Reading.Conference >= 0 && Reading.Conference < ConferenceCount) LoadConferenceFlags(Reading.Conference);
-  else ConferenceHere = CurrentConferenceFlags{};
-}
-
 void ProcessControlMessage(uint32_t blocks) {
   PrintSeparator();
   std::string command = UpperCase(TrimRight(Reading.Qwk.QwkSubject));
@@ -67,7 +62,7 @@ void ProcessControlMessage(uint32_t blocks) {
 }
 
 void ProcessReplyMessage(uint32_t blocks) {
-  LoadPostingFlags();
+  LoadConferenceFlags(Reading.Conference);
   if (!ConferenceHere.NetStatusHere) PrintSeparator();
   ReadReplyBlocks(Reading.Packet, blocks - 1, Reading.Text);
   NetmailCheck();
