@@ -68,12 +68,6 @@ void ShowGoodbyeScreen() {
   DosClose(screen);
 }
 
-void MarkSettingsOffline() {
-  if (Session.SettingsRecordNo == 0) return;
-  Settings.Online = 0;
-  SaveSettingsIgnoringErrors();
-}
-
 void RemoveWorkDirectory() {
   DeleteMatching(Config.BbsId + ".QW?");
   CleanWorkDirectory();

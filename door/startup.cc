@@ -192,12 +192,6 @@ void GreetCaller() {
   if (Session.IsSysop) Print("\r\n" + Ansi.Bold + Ansi.Red + "Sysop authorities acknowledged.\r\n");
 }
 
-void CapConferenceLimit() {
-  if (Settings.MaxPerConference <= Config.ConferenceLimit) return;
-  Settings.MaxPerConference = Config.ConferenceLimit;
-  SaveSettings();
-}
-
 }  // namespace
 
 void StartDoor() {
@@ -241,8 +235,7 @@ void StartDoor() {
   GreetCaller();
   BuildNetmailRouting();
   AcknowledgeNetStatus();
-  // The sysop's conference limit may have shrunk below the caller's choice.
-  CapConferenceLimit();
+  CapConferenceLimit(Config.ConferenceLimit);
   // A first call starts with the help for new users.
   if (Session.IsNewUser) {
     Print(Ansi.Reset);

@@ -234,7 +234,9 @@ void SaveSettings() {
   DosClose(file);
 }
 
-void SaveSettingsIgnoringErrors() {
+void MarkSettingsOffline() {
+  if (Session.SettingsRecordNo == 0) return;
+  Settings.Online = 0;
   DosFile file;
   NoteFileName(SettingsFileName());
   if (DosOpenRecords(file, SettingsFileName(), SettingsRecordSize) != DosOk) return;
@@ -242,4 +244,10 @@ void SaveSettingsIgnoringErrors() {
   EncodeSettings(Settings, bytes);
   if (DosSeekRecord(file, Session.SettingsRecordNo) == DosOk) DosWriteRecord(file, bytes);
   DosClose(file);
+}
+
+void CapConferenceLimit(uint16_t limit) {
+  if (Settings.MaxPerConference <= limit) return;
+  Settings.MaxPerConference = limit;
+  SaveSettings();
 }
