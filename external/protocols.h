@@ -34,8 +34,9 @@ void ShowProtocol(char protocol);
 // The work directory's drive, "C:".
 std::string WorkDrive();
 
-// The command lines, one for each way a file goes to or comes from the
-// caller, and the archivers'.
+// The command lines: one for each way a file goes to or comes from the
+// caller, then the archivers'.
+
 // The driver sending the packet by name (X, Y) or the list NORDA.LST (B, Z,
 // G), with the protocol's send letters.
 ExternalCommand DriverSendCommand(char protocol, const std::string& packetName);
