@@ -3,6 +3,10 @@
 
 int AppendOrCreateText(DosFile& file, const std::string& path) {
   int result = DosAppendText(file, path);
-  if (result == DosFileNotFound) result = DosCreateText(file, path);
-  return result;
+  if (result != DosFileNotFound) return result;
+  // Made empty and whole: of doors making it at once, none empties the
+  // lines another has just added.
+  result = DosMakeWholeFile(path, "", 0);
+  if (result != DosOk && result != DosFileExists) return result;
+  return DosAppendText(file, path);
 }

@@ -33,3 +33,10 @@ void OpenControlFile(DosFile& file, const std::string& folder, int kind, uint32_
   DosOpenRecords(file, name, recordSize);
   CheckIo();
 }
+
+bool MakeControlFile(const std::string& name, const std::string& bytes, uint32_t headerSize) {
+  NoteFileName(DosFullPath(name));
+  if (DosMakeWholeFile(name, bytes, headerSize) == DosFileExists) return false;
+  CheckIo();
+  return true;
+}

@@ -26,3 +26,10 @@ void SetShareRetry(int kind);
 // Opens the control file of a kind in a folder as a record file, with the
 // sharing retry and its full name noted for CheckIo; fatal when it fails.
 void OpenControlFile(DosFile& file, const std::string& folder, int kind, uint32_t recordSize);
+
+// Makes a record file whole when it is missing or too short to hold its
+// header (headerSize bytes): its bytes appear at once or not at all, and of
+// doors making it at once one makes it and the others use that file. The
+// full name is noted for CheckIo; any failure but finding a file there is
+// fatal. True when this door made it.
+bool MakeControlFile(const std::string& name, const std::string& bytes, uint32_t headerSize);

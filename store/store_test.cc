@@ -147,9 +147,9 @@ TEST_F(FindUserTest, SlotPastTheEndOfUserCtlNamesUserCtl) {
 
 using SettingsFileTest = DoorFolderTest;
 
-// Only a search that finds no NORDA.CTL may create it: one that fails
+// Only a NORDA.CTL that is not there may be made: a look at it that fails
 // must not empty the other callers' settings.
-TEST_F(SettingsFileTest, FailedSearchIsFatalAndKeepsTheFile) {
+TEST_F(SettingsFileTest, FailedLookIsFatalAndKeepsTheFile) {
   std::string file(2 * SettingsRecordSize, '\0');
   EncodeSettings(DefaultSettings(SettingsRevision), reinterpret_cast<uint8_t*>(file.data()));
   EncodeSettings(DefaultSettings("MARY ROE"), reinterpret_cast<uint8_t*>(file.data()) + SettingsRecordSize);

@@ -28,49 +28,28 @@ constexpr size_t UserNumberOffset = 5;
 constexpr size_t NameHashOffset = 9;
 constexpr size_t PendingOffset = 11;
 
-// Creates a record file of count zero records.
-void CreateZeroFile(const std::string& name, uint32_t recordSize, uint32_t count) {
-  DosFile file;
-  NoteFileName(name);
-  DosCreateRecords(file, name, recordSize);
-  CheckIo();
-  std::string zeros(recordSize * count, '\0');
-  DosWriteRecords(file, reinterpret_cast<const uint8_t*>(zeros.data()), count);
-  CheckIo();
-  DosClose(file);
-}
-
 void ReportCreating(const std::string& name, bool lineFirst) {
   std::string text = "creating [" + DosFullPath(name) + "]";
   LogLine(text);
   Print((lineFirst ? "\r\n" : "") + Ansi.Bold + Ansi.Red + text + "\r\n");
 }
 
-// Opens the board's USER_MSG.IDX, creating it (and a missing USER_MSG.CTL)
-// when it does not exist.
-void OpenOrCreateUserMsgIndex(const ConferenceEntry& entry, DosFile& index) {
+// Makes the board's USER_MSG.IDX (the header and 503 empty slots) and
+// USER_MSG.CTL (the header record), each where it is missing or too short to
+// hold its header, with a "creating" line for each that this door made. Each
+// is looked at on its own, so that a pair that a dead door left half made
+// is completed.
+void MakeMissingUserMsgFiles(const ConferenceEntry& entry) {
   std::string indexName = ControlFileName(entry.BoardFolder, UserMsgIdxFile);
   SetShareRetry(UserMsgIdxFile);
-  NoteFileName(indexName);
-  int result = DosOpenRecords(index, indexName, IndexRecordSize);
-  if (result == DosOk) return;
-  if (result == DosFileNotFound) {
-    ReportCreating(indexName, true);
-    CreateZeroFile(indexName, IndexRecordSize, NewUserMsgIndexRecords);
-    std::string userName = ControlFileName(entry.BoardFolder, UserMsgCtlFile);
-    DosFile users;
-    SetShareRetry(UserMsgCtlFile);
-    NoteFileName(userName);
-    if (DosOpenRecords(users, userName, UserMsgRecordSize) == DosFileNotFound) {
-      ReportCreating(userName, false);
-      CreateZeroFile(userName, UserMsgRecordSize, 1);
-    } else if (DosIsOpen(users)) {
-      DosClose(users);
-    }
+  bool indexMade = MakeControlFile(indexName, std::string(NewUserMsgIndexRecords * IndexRecordSize, '\0'),
+                                   IndexRecordSize);
+  if (indexMade) ReportCreating(indexName, true);
+  std::string userName = ControlFileName(entry.BoardFolder, UserMsgCtlFile);
+  SetShareRetry(UserMsgCtlFile);
+  if (MakeControlFile(userName, std::string(UserMsgRecordSize, '\0'), UserMsgRecordSize)) {
+    ReportCreating(userName, !indexMade);
   }
-  NoteFileName(indexName);
-  DosOpenRecords(index, indexName, IndexRecordSize);
-  CheckIo();
 }
 
 // Reads the caller's record of the board and sets the entry's state.
@@ -178,8 +157,9 @@ void LoadCallerMembership(int n) {
   ConferenceEntry& entry = Conferences[n];
   entry.UserMsgRecordNo = 0;
   entry.LastRead = 0;
+  MakeMissingUserMsgFiles(entry);
   DosFile index;
-  OpenOrCreateUserMsgIndex(entry, index);
+  OpenControlFile(index, entry.BoardFolder, UserMsgIdxFile, IndexRecordSize);
   if (FindUserMsg(index)) LoadMembership(n, index);
   DosClose(index);
 }

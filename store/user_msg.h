@@ -54,7 +54,8 @@ bool FindUserMsg(DosFile& index);
 
 // Start-up, for each configured conference n once its board limits are
 // read: the caller's membership and last-read number from the board's
-// USER_MSG files (created when missing, with a "creating" line).
+// USER_MSG files (each made when missing or too short to hold its header,
+// with a "creating" line).
 void LoadCallerMembership(int n);
 
 // A last-read number raised to the board's BaseNumber and then lowered to

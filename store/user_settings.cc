@@ -8,6 +8,7 @@
 #include "common/le_fields.h"
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "session/control_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/shared_records.h"
@@ -51,36 +52,28 @@ void WriteSettingsRecord(DosFile& file, uint32_t recordNo, const UserSettings& s
   CheckIo();
 }
 
-// False only when the search finds no NORDA.CTL. A search that fails
-// otherwise is fatal: creating the file then would empty every caller's
-// settings.
-bool SettingsFileExists() {
-  DosSearch search;
-  NoteFileName(SettingsFileName());
-  int result = DosFindFirst(SettingsFileName(), DosAttrArchive | DosAttrReadOnly, search);
-  if (result == DosNoMoreFiles || result == DosFileNotFound) return false;
-  CheckIo();
-  return true;
-}
-
-// Opens NORDA.CTL, making it when it is missing. Of doors making it at once
-// only one creates it; its header is written under the new-record lock.
+// Opens NORDA.CTL, making it whole with its header record when it is missing
+// or empty. A file with anything in it is never made anew, so that neither a
+// failure nor a file of another format (which start-up then refuses) loses
+// the callers' settings.
 void OpenSettingsFile(DosFile& file) {
-  if (SettingsFileExists() ||
-      DosCreateNewRecords(file, SettingsFileName(), SettingsRecordSize) == DosFileExists) {
-    DosOpenRecords(file, SettingsFileName(), SettingsRecordSize);
-  }
+  std::string header(SettingsRecordSize, '\0');
+  EncodeSettings(DefaultSettings(SettingsRevision), reinterpret_cast<uint8_t*>(header.data()));
+  MakeControlFile(SettingsFileName(), header, 1);
+  NoteFileName(SettingsFileName());
+  DosOpenRecords(file, SettingsFileName(), SettingsRecordSize);
   CheckIo();
 }
 
-// With the new-record lock held: the header (written now into a file that
-// was only just made, here or by another door), then the caller's record, or
-// a free one, or a new one at the end.
+// A record is free for a new caller once its caller has left without ever
+// having received a packet or sent replies: nothing of theirs is lost.
+bool IsFreeSettingsRecord(const UserSettings& record) {
+  return record.Online == 0 && record.KbDownloaded == 0 && record.MessagesUploaded == 0;
+}
+
+// With the new-record lock held: the caller's record, or a free one, or a
+// new one at the end.
 uint32_t ChooseSettingsRecord(DosFile& file, UserSettings& record) {
-  uint32_t size = 0;
-  DosFileSize(file.Name, size);
-  CheckIo();
-  if (size == 0) WriteSettingsRecord(file, 0, DefaultSettings(SettingsRevision));  // just made
   ReadSettingsRecord(file, 0, record);
   if (record.UserKey != SettingsRevision) {
     DosClose(file);
@@ -101,7 +94,7 @@ uint32_t ChooseSettingsRecord(DosFile& file, UserSettings& record) {
     for (uint32_t i = 0; i < got && found == 0; ++i, ++recordNo) {
       DecodeSettings(run.data() + i * SettingsRecordSize, record);
       if (record.UserKey == Session.UserKey) found = recordNo;
-      else if (record.Online == 0 && record.KbDownloaded == 0) lastFree = recordNo;
+      else if (IsFreeSettingsRecord(record)) lastFree = recordNo;
     }
   }
   if (found != 0) return found;

@@ -117,14 +117,10 @@ struct CrashSession {
   bool Downloads = false;    // commits pointers and totals
   bool PerMessage = false;   // option 5: texts in .MSG files
   bool JoinAfter = false;    // the clean run joins every board instead of repeating the session
-  // A first call killed while it makes a board's user files can still leave
-  // the index without its user file: the session waits until the door makes
-  // those files whole.
-  bool Waits = false;
 };
 
 const CrashSession Sessions[] = {
-    {"FirstCall", true, LocalJohn, NewUserKeys, 1, false, false, false, true, true},
+    {"FirstCall", true, LocalJohn, NewUserKeys, 1, false, false, false, true},
     {"Upload", false, {"-", "C:", "XXU-JOHN", "DOE", "C:\\IN"}, "", 1, true},
     {"UploadPerMessage", false, {"5", "C:", "XXU-JOHN", "DOE", "C:\\IN"}, "", 3, true, false, true},
     {"Download", false, {"-", "C:", "XXD-JOHN", "DOE", "C:\\OUT"}, "", 5, false, true},
@@ -439,7 +435,6 @@ class KilledSession : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 TEST_P(KilledSession, RunAgainLeavesEveryFileWhole) {
   auto [session, shard] = GetParam();
-  if (Sessions[session].Waits) GTEST_SKIP() << "waits until a board's user files are made whole";
   uint32_t writes = CleanRunOf(session).Writes;
   uint32_t stride = static_cast<uint32_t>(Stride(Sessions[session]));
   for (uint32_t n = 1 + static_cast<uint32_t>(shard) * stride; n <= writes; n += Shards * stride) {

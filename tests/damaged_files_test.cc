@@ -5,6 +5,7 @@
 // start-up that failed leaves every host file as it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -33,6 +34,7 @@ struct DamageCase {
   Damage Apply;
   std::string FatalText;   // the text after "fatal error: ", or "" when start-up succeeds
   std::function<void(const SampleHost&)> Then = nullptr;  // a further check of the outcome
+  size_t MadeAnew = 0;     // a file too short to be one is made anew: its size then, all zeros; 0 when kept
 };
 
 // ---------------------------------------------------------------- damages
@@ -229,7 +231,7 @@ std::vector<DamageCase> DamageTable() {
        "i/o [3] file [C:\\GT\\MSG\\NOWHERE\\MESSAGE.CTL]"},
 
       // NORDA.CTL, 220-byte records: the header and JOHN DOE's record.
-      // Empty is how another door that has only just made it leaves it.
+      // Empty, as a door of old killed while making it left it: made anew.
       {"GT/LINES/NORDA.CTL", "empty", CutTo(0), "", CallerRecordIsRecordOne},
       {"GT/LINES/NORDA.CTL", "header cut", CutTo(100), "i/o [100] file [C:\\GT\\LINES\\NORDA.CTL]"},
       {"GT/LINES/NORDA.CTL", "half: the header only", Half(), ""},
@@ -288,7 +290,9 @@ std::vector<DamageCase> DamageTable() {
       {"GT/MSG/MAIN/MESSAGE.CTL", "random bytes", RandomBytes(8), ""},
 
       // USER_MSG.IDX of the main board, 504 records.
-      {"GT/MSG/MAIN/USER_MSG.IDX", "empty", CutTo(0), ""},
+      // Too short for its header: made anew, as if missing.
+      {"GT/MSG/MAIN/USER_MSG.IDX", "empty", CutTo(0), "", nullptr, 504 * 6},
+      {"GT/MSG/MAIN/USER_MSG.IDX", "cut in the header", CutTo(5), "", nullptr, 504 * 6},
       {"GT/MSG/MAIN/USER_MSG.IDX", "half", Half(), ""},
       {"GT/MSG/MAIN/USER_MSG.IDX", "last byte cut", LastByteCut(), ""},
       {"GT/MSG/MAIN/USER_MSG.IDX", "cut in the caller's slot", CutInRecord(6, 186), ""},
@@ -302,8 +306,9 @@ std::vector<DamageCase> DamageTable() {
       {"GT/MSG/MAIN/USER_MSG.IDX", "random bytes", RandomBytes(9), ""},
 
       // USER_MSG.CTL of the main board, 16-byte records; JOHN DOE's is 2.
+      // Made anew with its header, but the caller's record is still gone.
       {"GT/MSG/MAIN/USER_MSG.CTL", "empty", CutTo(0),
-       "i/o [100] user_msg.idx points to record [2] in user_msg.ctl"},
+       "i/o [100] user_msg.idx points to record [2] in user_msg.ctl", nullptr, 16},
       {"GT/MSG/MAIN/USER_MSG.CTL", "half", Half(), ""},
       {"GT/MSG/MAIN/USER_MSG.CTL", "last byte cut", LastByteCut(), ""},
       {"GT/MSG/MAIN/USER_MSG.CTL", "cut in the caller's record", CutInRecord(16, 2),
@@ -351,10 +356,12 @@ const SampleHost& CalledSample() {
   return host;
 }
 
-void ExpectFilesKept(const Snapshot& before, const Snapshot& after, bool failed, const std::string& damaged) {
+void ExpectFilesKept(const Snapshot& before, const Snapshot& after, bool failed, const std::string& damaged,
+                     bool damagedMadeAnew) {
   for (const auto& [path, bytes] : after) {
     auto old = before.find(path);
     bool keptByRule = !MayChange(path) || (failed && path == damaged);
+    if (path == damaged && damagedMadeAnew) continue;
     if (old == before.end()) {
       EXPECT_TRUE(MayBeCreated(path)) << "created: " << path;
     } else if (keptByRule) {
@@ -399,7 +406,14 @@ void RunDamage(const DamageCase& damage) {
   }
   for (const auto& entry : fs::directory_iterator(host.Root))
     EXPECT_NE(entry.path().extension(), ".WRK") << "work folder left: " << entry.path();
-  ExpectFilesKept(before, TakeSnapshot(host.Root), failed, relative);
+  ExpectFilesKept(before, TakeSnapshot(host.Root), failed, relative, damage.MadeAnew != 0);
+  if (damage.MadeAnew != 0) {
+    EXPECT_EQ(ReadHostFile(path), std::string(damage.MadeAnew, '\0'));
+    std::string dosName = "C:\\" + relative;
+    std::replace(dosName.begin(), dosName.end(), '/', '\\');
+    std::string log = ReadHostFile(SamplePath(host, "GT/LOGS/NORDA1.LOG"));
+    EXPECT_NE(log.find("creating [" + dosName + "]"), std::string::npos) << log;
+  }
   if (damage.Then) damage.Then(host);
   if (!::testing::Test::HasFailure()) fs::remove_all(host.Root);
 }

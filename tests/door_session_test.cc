@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "tests/program_runner.h"
+#include "tests/reply_packet.h"
 
 namespace fs = std::filesystem;
 
@@ -309,14 +310,70 @@ TEST(UserStore, BoardFilesAreCreatedOnlyWhereMissing) {
   EXPECT_EQ(ReadHostFile(SamplePath(host, "GT/MSG/PRIVMAIL/USER_MSG.CTL")), std::string(16, '\0'));
 }
 
-TEST(UserStore, NewCallerTakesTheRecordOfACallerWhoNeverDownloaded) {
+// A board's two user files are each made where missing, or too short to
+// hold their header, as a door killed while making them leaves them; every
+// Join of those boards then works.
+TEST(UserStore, EachBoardUserFileIsMadeOnItsOwnAndEveryJoinThenWorks) {
+  SampleHost host = MakeSampleHost();
+  fs::remove(SamplePath(host, "GT/MSG/FIDONET/USER_MSG.CTL"));      // the index alone
+  WriteHostFile(SamplePath(host, "GT/MSG/EUROCHAT/USER_MSG.IDX"), "");  // an index made but not filled
+  std::string euroChatUsers = ReadHostFile(SamplePath(host, "GT/MSG/EUROCHAT/USER_MSG.CTL"));
+  std::string fidoNetIndex = ReadHostFile(SamplePath(host, "GT/MSG/FIDONET/USER_MSG.IDX"));
+  // Conferences 11 FIDONET, 14 CTLONLY (no index), 21 INTLMAIL (neither
+  // file) and 22 EUROCHAT.
+  std::vector<ReplyMessage> joins;
+  for (const char* conference : {"11", "14", "21", "22"}) {
+    ReplyMessage join;
+    join.To = "VELKO";
+    join.Conference = conference;
+    join.Subject = "ADD";
+    join.Blocks = "1";
+    joins.push_back(join);
+  }
+  PlaceReplyPacket(host, ReplyMessageFile("NORDATST", joins));
+  DoorRun run = RunPrepackUpload(host);
+  ASSERT_EQ(run.Result.ExitCode, 0) << run.Screen;
+
+  std::string log = LogOf(host);
+  for (const char* made : {"FIDONET\\USER_MSG.CTL", "CTLONLY\\USER_MSG.IDX", "INTLMAIL\\USER_MSG.IDX",
+                           "INTLMAIL\\USER_MSG.CTL", "EUROCHAT\\USER_MSG.IDX"}) {
+    EXPECT_NE(log.find(std::string("creating [C:\\GT\\MSG\\") + made + "]"), std::string::npos) << made << "\n" << log;
+  }
+  for (const char* kept : {"FIDONET\\USER_MSG.IDX", "CTLONLY\\USER_MSG.CTL", "EUROCHAT\\USER_MSG.CTL"}) {
+    EXPECT_EQ(log.find(std::string("creating [C:\\GT\\MSG\\") + kept + "]"), std::string::npos) << kept;
+  }
+  EXPECT_EQ(ReadHostFile(SamplePath(host, "GT/MSG/EUROCHAT/USER_MSG.CTL")).substr(0, euroChatUsers.size()),
+            euroChatUsers);
+  EXPECT_EQ(ReadHostFile(SamplePath(host, "GT/MSG/FIDONET/USER_MSG.IDX")).size(), fidoNetIndex.size());
+  for (const char* conference : {"(11) FIDONET", "(14) CTLONLY", "(21) INTLMAIL", "(22) EUROCHAT"}) {
+    EXPECT_NE(run.Screen.find(std::string("Joined conference ") + conference + "."), std::string::npos)
+        << conference << "\n" << run.Screen;
+  }
+  std::string caller = CallerReport(host, "JOHN DOE");
+  for (const char* board : {"C:\\GT\\MSG\\FIDONET: member", "C:\\GT\\MSG\\CTLONLY: member",
+                            "C:\\GT\\MSG\\INTLMAIL: member", "C:\\GT\\MSG\\EUROCHAT: member"}) {
+    EXPECT_NE(caller.find(board), std::string::npos) << board << "\n" << caller;
+  }
+}
+
+// A record is given to a new caller only when its caller has left without
+// having downloaded or uploaded anything.
+TEST(UserStore, NewCallerTakesOnlyTheRecordOfACallerWhoNeitherDownloadedNorUploaded) {
   SampleHost host = MakeSampleHost();
   RunDoor(host, {"-", "C:", "XXL-MARY", "MINOR", "X"}, NewUserHelpKeys + "G\r");
+  ReplyMessage reply;
+  reply.Subject = "Only an upload";
+  reply.Text = QwkText({"and no packet yet"});
+  PlaceReplyPacket(host, ReplyMessageFile("NORDATST", {reply}));
+  ASSERT_EQ(RunPrepackUpload(host).Result.ExitCode, 0);
   RunDoor(host, {"-", "C:", "XXL-SAM", "SYSOP", "X"}, NewUserHelpKeys + "G\r");
   std::string settings = ReadHostFile(SamplePath(host, "GT/LINES/NORDA.CTL"));
-  EXPECT_EQ(settings.size(), 2u * 220);
+  EXPECT_EQ(settings.size(), 3u * 220);
   EXPECT_FALSE(SettingsRecordOf(settings, "SAM SYSOP").empty());
   EXPECT_TRUE(SettingsRecordOf(settings, "MARY MINOR").empty());
+  std::string john = SettingsRecordOf(settings, "JOHN DOE");
+  ASSERT_FALSE(john.empty()) << "the upload-only caller keeps the record";
+  EXPECT_EQ(john[56], 1) << "MessagesUploaded";
 }
 
 TEST(UserStore, SpecialPersonGetsTheBoardOfHisLine) {

@@ -92,6 +92,12 @@ std::string BoardReport(const SampleHost& host, const std::string& board, unsign
   return out.str();
 }
 
+std::string CallerReport(const SampleHost& host, const std::string& name) {
+  std::ostringstream out;
+  gthost::PrintCaller(host.Root, name, out);
+  return out.str();
+}
+
 std::string AllBoardFiles(const SampleHost& host) {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(host.Root + "/GT/MSG")) {

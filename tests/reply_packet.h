@@ -44,6 +44,10 @@ DoorRun RunPrepackUpload(const SampleHost& host, const std::string& options = "-
 // The text of `gthost board` for a conference, its messages first..last.
 std::string BoardReport(const SampleHost& host, const std::string& board, unsigned first = 0, unsigned last = 65535);
 
+// The text of `gthost caller` for a host user: records, and membership of
+// every conference.
+std::string CallerReport(const SampleHost& host, const std::string& name);
+
 // The report block of the message with this subject in the board, "" when
 // there is none (or with "TWICE" when there are two).
 std::string MessageWithSubject(const SampleHost& host, const std::string& board, const std::string& subject);

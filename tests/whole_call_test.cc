@@ -42,10 +42,6 @@ std::string Inspect(const SampleHost& host, const std::vector<std::string>& args
   return RunProgram(BuiltProgram("gthost"), run).Output;
 }
 
-std::string CallerReport(const SampleHost& host, const std::string& name) {
-  return Inspect(host, {"caller", host.Root, name});
-}
-
 // A caller's last read in a conference from gthost's caller report; -1
 // when the caller is no member there.
 long LastRead(const std::string& report, unsigned conference) {

@@ -27,7 +27,7 @@ constexpr int DosCannotRemoveCurrentDir = 16;
 constexpr int DosNotSameDevice = 17;
 constexpr int DosNoMoreFiles = 18;
 constexpr int DosLockViolation = 33;  // a byte range another process holds locked
-constexpr int DosFileExists = 80;     // create-new of a name that is there
+constexpr int DosFileExists = 80;     // a name that is there, where a new file was to be made
 constexpr int DosGeneralFailure = 31;   // a host error with no closer DOS meaning
 constexpr int DosDiskReadError = 100;   // read past the end, or a short record
 constexpr int DosDiskWriteError = 101;  // disk full
@@ -103,9 +103,6 @@ extern uint8_t DosFileMode;
 // Record files of RecordSize-byte records.
 int DosOpenRecords(DosFile& file, const std::string& path, uint32_t recordSize);
 int DosCreateRecords(DosFile& file, const std::string& path, uint32_t recordSize);
-// Creates a file that must not exist yet (DOS function 5Bh): 80 when it does,
-// so that of two programs creating one file at once only one gets it.
-int DosCreateNewRecords(DosFile& file, const std::string& path, uint32_t recordSize);
 int DosSeekRecord(DosFile& file, uint32_t recordNo);
 // Reads one whole record; a short or missing record is error 100.
 int DosReadRecord(DosFile& file, uint8_t* record);
@@ -154,6 +151,17 @@ int DosUnlockRange(DosFile& file, uint32_t offset, uint32_t length);
 
 int DosClose(DosFile& file);  // closing a closed file is error 103
 inline bool DosIsOpen(const DosFile& file) { return file.Handle >= 0; }
+
+// Makes a missing file whole: the bytes are written under a temporary name
+// in the file's folder and linked to its name only while the name is free,
+// so that no program ever sees the file part-made and a program killed on
+// the way leaves the name free. A file at the name shorter than minimumSize
+// bytes counts as missing and is replaced whole (0: any file is kept).
+// Returns 0 when this call made the file and 80 when a file is there (there
+// before, or made meanwhile by another program, which the caller then opens);
+// else the DOS error (3 missing folder, 5 a folder at the name, 101 disk
+// full), and the name is left as it was. One file operation, and one write.
+int DosMakeWholeFile(const std::string& path, std::string_view bytes, uint32_t minimumSize);
 
 // By name. A read-only file (attribute 01h, kept as the host owner's write
 // permission) cannot be deleted or opened for writing: 5. Renaming stays on

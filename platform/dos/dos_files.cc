@@ -90,15 +90,13 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
   const struct stat& info = host.LastInfo;
   bool exists = host.LastStated;
   if (!exists && !create) return DosSetResult(DosFileNotFound);
-  bool createNew = (hostFlags & O_EXCL) != 0;
-  if (exists && createNew) return DosSetResult(DosFileExists);
   if (exists && S_ISDIR(info.st_mode)) return DosSetResult(DosAccessDenied);
   bool writing = access != DosAccess::Read;
   if (exists && writing && IsReadOnly(info)) return DosSetResult(DosAccessDenied);
   int mode = access == DosAccess::Read ? O_RDONLY : access == DosAccess::Write ? O_WRONLY : O_RDWR;
   int fd = open(host.Host.c_str(), mode | hostFlags | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EEXIST && createNew) return DosSetResult(DosFileExists);  // made meanwhile
   if (fd < 0) return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
+  if (!exists) DosNoteMadeName(host.Host);
   TakeHandle(file, fd, writing, host.DosName);
   return DosSetResult(DosOk);
 }
@@ -145,6 +143,7 @@ int DosRenameFile(const std::string& from, const std::string& to) {
   if (rename(source.Host.c_str(), targetHost.c_str()) != 0) {
     return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
   }
+  DosNoteMadeName(targetHost);
   return DosSetResult(DosOk);
 }
 

@@ -82,14 +82,6 @@ TEST_F(DosFilesTest, CreatesRecordFilesAndRefusesWhatDosRefuses) {
   EXPECT_EQ(DosWriteRecords(file, records, 2), DosOk);
   DosClose(file);
   EXPECT_EQ(ReadHost("c/Norda.Ctl"), std::string(records, records + 12));
-  // Create-new leaves a file that is there as it is.
-  EXPECT_EQ(DosCreateNewRecords(file, "C:\\NORDA.CTL", 6), DosFileExists);
-  EXPECT_FALSE(DosIsOpen(file));
-  EXPECT_EQ(ReadHost("c/Norda.Ctl"), std::string(records, records + 12));
-  ASSERT_EQ(DosCreateNewRecords(file, "C:\\NEW.CTL", 6), DosOk);
-  EXPECT_EQ(DosWriteRecord(file, records), DosOk);
-  DosClose(file);
-  EXPECT_EQ(ReadHost("c/NEW.CTL"), std::string(records, records + 6));
 
   EXPECT_EQ(DosOpenRecords(file, "C:\\MISSING.CTL", 6), DosFileNotFound);
   EXPECT_EQ(DosOpenRecords(file, "C:\\NOPE\\USER.CTL", 6), DosPathNotFound);

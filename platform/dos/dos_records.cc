@@ -110,12 +110,6 @@ int DosCreateRecords(DosFile& file, const std::string& path, uint32_t recordSize
   return DosOpenHostFile(file, path, DosAccess::ReadWrite, O_CREAT | O_TRUNC);
 }
 
-int DosCreateNewRecords(DosFile& file, const std::string& path, uint32_t recordSize) {
-  file.RecordSize = recordSize == 0 ? 1 : recordSize;
-  file.IsText = false;
-  return DosOpenHostFile(file, path, DosAccess::ReadWrite, O_CREAT | O_EXCL);
-}
-
 int DosSeekRecord(DosFile& file, uint32_t recordNo) {
   if (int error = BeginRecordOperation(file)) return DosSetResult(error);
   if (lseek(file.Handle, RecordOffset(file, recordNo), SEEK_SET) < 0) {

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos.h"
 
@@ -92,3 +95,32 @@ class DosDrivesTest : public ::testing::Test {
   std::filesystem::path StartDir;
   std::map<std::string, std::optional<std::string>> SavedEnv;
 };
+
+// Runs body(0) to body(count - 1), each in a child process of its own, all
+// let go at one moment once every child is there, as programs on several
+// nodes meeting at one file. Gives each child's exit code, body's result
+// (-1 for a child that did not exit).
+inline std::vector<int> RunAtOnce(int count, const std::function<int(int)>& body) {
+  int gate[2];
+  if (pipe(gate) != 0) return {};
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    pid_t child = fork();
+    if (child == 0) {
+      close(gate[1]);
+      char ignored;
+      (void)!read(gate[0], &ignored, 1);  // returns when the parent closes the gate
+      _exit(body(i));
+    }
+    if (child > 0) children.push_back(child);
+  }
+  close(gate[0]);
+  close(gate[1]);
+  std::vector<int> codes;
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+  return codes;
+}
