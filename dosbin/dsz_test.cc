@@ -28,6 +28,7 @@ std::vector<std::string> DszArgs(const std::vector<std::string>& transfer) {
 struct CallerLine {
   int Fd = -1;
   int DoorEnd = -1;  // socket pair only
+  int Watched = -1;  // the pty's door side, held open by the test to see the caller's bytes arrive
 };
 
 CallerLine OpenPtyLine() {
@@ -63,6 +64,23 @@ pid_t StartDsz(CallerLine& line, const std::vector<std::string>& transfer,
     line.DoorEnd = -1;
   }
   return pid;
+}
+
+// Waits until the caller's first bytes stand on the door's side of the line,
+// unread, for the driver to find. The pty's side stays open until the end of
+// the test: closing a pty's last door-side descriptor hangs the caller up.
+// False when the caller ended or a minute passed without them.
+bool AwaitCallerBytes(CallerLine& line, pid_t caller) {
+  if (line.DoorEnd < 0) line.Watched = open(ptsname(line.Fd), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  int doorSide = line.DoorEnd >= 0 ? line.DoorEnd : line.Watched;
+  double started = MonotonicSeconds();
+  bool arrived = false;
+  int code = 0;
+  while (!arrived && MonotonicSeconds() - started < 60 && !ChildEnded(caller, code)) {
+    pollfd waiting{doorSide, POLLIN, 0};
+    arrived = poll(&waiting, 1, 100) > 0 && (waiting.revents & POLLIN);
+  }
+  return arrived;
 }
 
 // Waits for a child, giving -1 when it is still running at the limit.
@@ -114,13 +132,15 @@ TEST_P(DszTransfer, CarriesEveryFileByteForByte) {
 
   CallerLine line = c.OverSocket ? OpenSocketLine() : OpenPtyLine();
   // The caller starts first, as a caller does who sees the door's prompt:
-  // the driver then finds the receiver's start requests queued.
-  pid_t caller = StartChild({c.Caller, Caller, line.Fd, line.Fd, -1});
-  usleep(300 * 1000);
+  // a receiver's start request is waiting on the line before the driver
+  // starts (a sender waits for the driver's).
+  pid_t caller = StartChild({c.Caller, Caller, line.Fd, line.Fd, 2});
+  if (c.DoorSends) ASSERT_TRUE(AwaitCallerBytes(line, caller)) << "the receiver never asked for the start";
   pid_t dsz = StartDsz(line, c.Transfer, Work);
   int callerCode = Finish(caller, 90);
   int dszCode = Finish(dsz, 90);
   close(line.Fd);
+  if (line.Watched >= 0) close(line.Watched);
   EXPECT_EQ(callerCode, 0);
   EXPECT_EQ(dszCode, 0);
 

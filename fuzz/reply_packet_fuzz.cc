@@ -58,9 +58,12 @@ struct BoardReading {
   std::set<std::string> Faults;
 };
 
+// The number after "field: " on a line of the report (a message's fields
+// are indented by two blanks, the board's are not).
 unsigned FieldNumber(const std::string& block, const std::string& field) {
-  size_t at = block.find("\n  " + field + ": ");
-  return at == std::string::npos ? 0 : static_cast<unsigned>(atoi(block.c_str() + at + field.size() + 5));
+  std::string label = field + ": ";
+  size_t at = block.find("\n" + label);
+  return at == std::string::npos ? 0 : static_cast<unsigned>(atoi(block.c_str() + at + 1 + label.size()));
 }
 
 std::vector<unsigned> Links(const std::string& block) {
@@ -70,7 +73,7 @@ std::vector<unsigned> Links(const std::string& block) {
     std::istringstream numbers(block.substr(at + 16, block.find('\n', at + 1) - at - 16));
     for (unsigned link = 0; numbers >> link;) links.push_back(link);
   }
-  links.push_back(FieldNumber(block, "reply to"));
+  links.push_back(FieldNumber(block, "  reply to"));
   return links;
 }
 
@@ -81,7 +84,7 @@ std::vector<ReportedMessage> SplitReport(const std::string& report) {
     std::string block = report.substr(at, end == std::string::npos ? std::string::npos : end - at);
     if (block.back() == '\n') block.pop_back();  // the report's last line end
     ReportedMessage message;
-    message.Number = FieldNumber(block, "number");
+    message.Number = FieldNumber(block, "  number");
     message.Links = Links(block);
     size_t text = block.find("\n  text:");
     message.Text = text == std::string::npos ? "" : block.substr(text);
