@@ -1,6 +1,12 @@
 // Whole runs of the door on a sample host: the command line, the
 // environment, a local session from start-up to leaving, and bad input
 // files that must end the door through its fatal path.
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -106,6 +112,66 @@ TEST(DoorCommandLine, FolderOnNoDriveIsNamedOnStandardError) {
       EXPECT_NE(run.Screen.find(c.screen), std::string::npos) << run.Screen;
     }
   }
+}
+
+// Everything the door writes on a terminal that is its standard output and
+// standard error, as the sysop's shell gives it when the door is started by
+// hand; no keys.
+std::string RunDoorOnTerminal(const SampleHost& host, const std::vector<std::string>& args,
+                              const std::map<std::string, std::string>& extraEnv) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  EXPECT_TRUE(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
+  const int slave = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  std::map<std::string, std::string> env = host.Env;
+  for (const auto& [name, value] : extraEnv) env[name] = value;
+  std::vector<std::string> texts = {BuiltProgram("norda")};
+  texts.insert(texts.end(), args.begin(), args.end());
+  std::vector<std::string> envTexts;
+  for (const auto& [name, value] : env) envTexts.push_back(name + "=" + value);
+  std::vector<char*> argv, envp;
+  for (std::string& t : texts) argv.push_back(t.data());
+  for (std::string& t : envTexts) envp.push_back(t.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int none = open("/dev/null", O_RDONLY);
+    dup2(none, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(slave);
+  std::string got;
+  char buf[4096];
+  for (;;) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20000) <= 0) break;  // nothing for 20 s: the test fails below
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;                  // the door has ended: its side of the pty is closed
+    got.append(buf, static_cast<size_t>(n));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return got;
+}
+
+// Started by hand, the door draws its screen on the terminal before it reads
+// the environment: the note about PATH goes on a fresh line below the screen,
+// and the screen is drawn again after it, so the two are not written over
+// each other.
+TEST(DoorCommandLine, NoteOnATerminalKeepsALineOfItsOwn) {
+  SampleHost host = MakeSampleHost();
+  const std::string terminal = RunDoorOnTerminal(host, LocalJohn, {{"PATH", "/usr/bin:/bin"}});
+  const size_t note = terminal.find("norda: PATH=/usr/bin:/bin lies on no mapped drive");
+  ASSERT_GT(note, terminal.find("\x1b[2J")) << terminal;  // the screen came first
+  EXPECT_EQ(terminal[note - 1], '\n') << "the note starts inside a line";
+  const size_t redrawn = terminal.find("\x1b[2J", terminal.find('\n', note));
+  ASSERT_NE(redrawn, std::string::npos) << "no screen after the note";
+  EXPECT_NE(terminal.find("DOS", redrawn), std::string::npos) << "the door's message is not on the screen after it";
 }
 
 TEST(LocalSession, FirstCallCreatesTheFilesAndLeavesCleanly) {

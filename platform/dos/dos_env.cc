@@ -1,12 +1,12 @@
 // The environment as the door reads it (folder variables in DOS form) and
 // the DOS path search over a ";" list of folders.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
+#include "platform/video/video.h"
 
 namespace {
 
@@ -30,11 +30,11 @@ std::string DriveMapText() {
 
 // A host folder of the environment that no drive holds reads as empty; the
 // sysop learns why on standard error, before the door goes on without it.
+// The local screen may already be on the same terminal: the note keeps a line
+// of its own.
 void SayNotOnADrive(const std::string& variable, const std::string& value) {
-  std::string text = "norda: " + variable + "=" + value + " lies on no mapped drive (" + DriveMapText() +
-                     "); the door takes it as empty\n";
-  ssize_t written = write(STDERR_FILENO, text.data(), text.size());
-  (void)written;
+  VideoWriteNote("norda: " + variable + "=" + value + " lies on no mapped drive (" + DriveMapText() +
+                 "); the door takes it as empty\n");
 }
 
 // A DOS path list is ";" separated ("C:\BIN;D:\GT" holds colons); a value

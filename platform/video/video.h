@@ -107,6 +107,11 @@ void VideoFlush();
 void VideoSuspend();
 void VideoResume();
 
+// A note for the sysop on standard error, on a line of its own. While the
+// screen is shown on the terminal, the note starts on a fresh line below it
+// and the screen is drawn again after it, so that neither covers the other.
+void VideoWriteNote(const std::string& text);
+
 // Writes ScreenText to the file named by NORDA_SCREEN, if set.
 void VideoDumpScreen();
 

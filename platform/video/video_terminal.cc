@@ -1,6 +1,7 @@
 // The local screen on the sysop's terminal: changed cells are drawn with ANSI
 // colours and UTF-8 glyphs at each flush; at program end the terminal is left
 // below the screen and the screen may be dumped to the NORDA_SCREEN file.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -44,20 +45,35 @@ std::string MoveSequence(int column, int row) {
   return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
 
-void WriteOut(const std::string& text) {
+void WriteAllTo(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
-    ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    ssize_t n = write(fd, text.data() + done, text.size() - done);
     if (n <= 0) return;  // a terminal that went away is not the door's concern
     done += static_cast<size_t>(n);
   }
 }
 
+void WriteOut(const std::string& text) { WriteAllTo(STDOUT_FILENO, text); }
+
+int TerminalRows() {
+  winsize size{};
+  return ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : ScreenRows;
+}
+
+// The cursor to a fresh line below the screen, in the terminal's colours.
+std::string BelowTheScreen() { return "\x1b[0m" + MoveSequence(0, ScreenRows - 1) + "\r\n"; }
+
+// Before the screen is drawn in full: what the terminal shows, up to the
+// cursor's line, is scrolled up into its history rather than erased, so that
+// the shell's lines, a note or an outside program's last words stay there.
+std::string ScrollAwayTerminal() { return "\x1b[0m" + std::string(TerminalRows(), '\n') + "\x1b[2J"; }
+
 // The changed cells, row by row, with as few moves and colour changes as
 // the runs of changes allow.
 std::string DrawChangedCells() {
   std::string out;
-  if (!Terminal.Valid) out += "\x1b[0m\x1b[2J";
+  if (!Terminal.Valid) out += ScrollAwayTerminal();
   int nextColumn = -1, nextRow = -1;
   int lastAttribute = -1;
   for (int row = 0; row < ScreenRows; ++row) {
@@ -85,7 +101,7 @@ std::string DrawChangedCells() {
 void LeaveTerminal() {
   if (!Terminal.Shown || Terminal.Suspended) return;
   VideoFlush();
-  WriteOut("\x1b[0m" + MoveSequence(0, ScreenRows - 1) + "\r\n");
+  WriteOut(BelowTheScreen());
 }
 
 uint8_t StatusPortIn(uint16_t) { return ReadVideoStatusPort(); }
@@ -140,6 +156,16 @@ void VideoSuspend() {
 void VideoResume() {
   KeyboardResume();
   Terminal.Suspended = false;
+  Terminal.Valid = false;
+  Video.Changed = true;
+  VideoFlush();
+}
+
+void VideoWriteNote(const std::string& text) {
+  const bool overScreen = Terminal.Shown && !Terminal.Suspended && Terminal.Valid;
+  if (overScreen) WriteOut(BelowTheScreen());
+  WriteAllTo(STDERR_FILENO, text);
+  if (!overScreen) return;
   Terminal.Valid = false;
   Video.Changed = true;
   VideoFlush();

@@ -178,6 +178,36 @@ int JoinPty(int master, int slave, pid_t door, bool hangupAtEof) {
   return ExitCodeOf(status);
 }
 
+// Sizes of the logs in the host's log folder, to show what a call added.
+std::map<std::string, off_t> LogSizes(const std::string& logFolder) {
+  std::map<std::string, off_t> sizes;
+  DIR* d = opendir(logFolder.c_str());
+  if (!d) return sizes;
+  while (dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    struct stat st;
+    if (name.size() > 4 && UpperAscii(name.substr(name.size() - 4)) == ".LOG" &&
+        stat(JoinPath(logFolder, name).c_str(), &st) == 0)
+      sizes[name] = st.st_size;
+  }
+  closedir(d);
+  return sizes;
+}
+
+void PrintCallSummary(const std::string& logFolder, const std::map<std::string, off_t>& before, int code) {
+  std::fprintf(stderr, "gthost: the door ended with exit code %d\n", code);
+  for (const auto& [name, size] : LogSizes(logFolder)) {
+    const auto old = before.find(name);
+    const off_t from = old == before.end() || old->second > size ? 0 : old->second;
+    if (from == size) continue;
+    std::optional<Bytes> bytes = ReadBytes(JoinPath(logFolder, name));
+    if (!bytes) continue;
+    std::fprintf(stderr, "gthost: new lines of %s:\n", name.c_str());
+    for (const std::string& line : SplitLines(Bytes(bytes->begin() + from, bytes->end())))
+      std::fprintf(stderr, "  %s\n", line.c_str());
+  }
+}
+
 int CallOnPty(const std::string& root, const std::string& gtPath, unsigned com, const CallOptions& o,
               const std::string& door, const std::vector<std::string>& args) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -239,36 +269,6 @@ void PlaceDoorLine(int line) {
   fcntl(kLineFd, F_SETFD, 0);
 }
 
-// Sizes of the logs in the host's log folder, to show what a call added.
-std::map<std::string, off_t> LogSizes(const std::string& logFolder) {
-  std::map<std::string, off_t> sizes;
-  DIR* d = opendir(logFolder.c_str());
-  if (!d) return sizes;
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    struct stat st;
-    if (name.size() > 4 && UpperAscii(name.substr(name.size() - 4)) == ".LOG" &&
-        stat(JoinPath(logFolder, name).c_str(), &st) == 0)
-      sizes[name] = st.st_size;
-  }
-  closedir(d);
-  return sizes;
-}
-
-void PrintCallSummary(const std::string& logFolder, const std::map<std::string, off_t>& before, int code) {
-  std::fprintf(stderr, "gthost: the door ended with exit code %d\n", code);
-  for (const auto& [name, size] : LogSizes(logFolder)) {
-    const auto old = before.find(name);
-    const off_t from = old == before.end() || old->second > size ? 0 : old->second;
-    if (from == size) continue;
-    std::optional<Bytes> bytes = ReadBytes(JoinPath(logFolder, name));
-    if (!bytes) continue;
-    std::fprintf(stderr, "gthost: new lines of %s:\n", name.c_str());
-    for (const std::string& line : SplitLines(Bytes(bytes->begin() + from, bytes->end())))
-      std::fprintf(stderr, "  %s\n", line.c_str());
-  }
-}
-
 int CallOnTcp(const std::string& root, const std::string& gtPath, unsigned com, const CallOptions& o,
               const std::string& door, const std::vector<std::string>& args) {
   const int conn = AcceptOneCaller(o);
@@ -293,16 +293,10 @@ int CallOnTcp(const std::string& root, const std::string& gtPath, unsigned com, 
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) Fail("socketpair");
   if (pair[0] == kLineFd) std::swap(pair[0], pair[1]);
-  const GtConfig cfg = ReadGtConfig(root, gtPath);
-  const std::string logFolder = HostPath(root, cfg.keys.count("LO") ? cfg.keys.at("LO") : gtPath);
-  const std::map<std::string, off_t> logsBefore = LogSizes(logFolder);
   PlaceDoorLine(pair[1]);
   const pid_t pid = StartDoor(door, args, ChildEnvironment(root, gtPath, com, line), -1, -1);
   close(kLineFd);
-  status = RelayTelnet(caller, pair[0], pid);
-  const int code = ExitCodeOf(status);
-  PrintCallSummary(logFolder, logsBefore, code);
-  return code;
+  return ExitCodeOf(RelayTelnet(caller, pair[0], pid));
 }
 
 }  // namespace
@@ -340,8 +334,13 @@ int RunCall(const std::string& rootIn, const CallOptions& o) {
   if (o.writeDropFile) WriteDropFile(root, gtPath, o.drop);
   const std::string door = o.door.empty() ? JoinPath(ProgramFolder(), "norda") : o.door;
   const std::vector<std::string> args = o.doorArgs.empty() ? std::vector<std::string>{"-", "C:"} : o.doorArgs;
-  if (o.tcpPort >= 0) return CallOnTcp(root, gtPath, cfg.comPort, o, door, args);
-  return CallOnPty(root, gtPath, cfg.comPort, o, door, args);
+  // The host's log folder (GT.CNF LO), where the door and the host log.
+  const std::string logFolder = HostPath(root, cfg.keys.count("LO") ? cfg.keys.at("LO") : gtPath);
+  const std::map<std::string, off_t> logsBefore = LogSizes(logFolder);
+  const int code = o.tcpPort >= 0 ? CallOnTcp(root, gtPath, cfg.comPort, o, door, args)
+                                  : CallOnPty(root, gtPath, cfg.comPort, o, door, args);
+  PrintCallSummary(logFolder, logsBefore, code);
+  return code;
 }
 
 }  // namespace gthost

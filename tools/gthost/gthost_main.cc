@@ -1,7 +1,9 @@
-// Command line of gthost, the host stand-in: make, dropfile, user, board,
-// caller, pid, settings, call, packet, env, hash. See README.md beside this file.
+// Command line of gthost, the host stand-in: make, dropfile, user, member,
+// users, boards, board, caller, pid, settings, call, packet, env, hash. See
+// README.md beside this file.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -11,6 +13,7 @@
 #include "tools/gthost/call.h"
 #include "tools/gthost/host_config.h"
 #include "tools/gthost/host_files.h"
+#include "tools/gthost/host_lists.h"
 #include "tools/gthost/host_users.h"
 #include "tools/gthost/reports.h"
 #include "tools/gthost/name_hash.h"
@@ -21,32 +24,97 @@ namespace {
 
 using gthost::DropFileOptions;
 
-const char* const kUsage =
-    "usage:\n"
-    "  gthost make DIR [--single-line] [--text both|mes|msg] [--no-tags] [--big N] [--conferences N]\n"
-    "                  [--users N]\n"
-    "                  [--help-file FILE] [--dosbin DIR] [--default-net ID] [--door-users N]\n"
-    "                  [caller options]\n"
-    "  gthost dropfile DIR [--node N] [caller options]\n"
-    "  gthost user DIR add NAME LEVEL [--info TEXT] [--credits N]\n"
-    "  gthost member DIR NAME CONF|FOLDER|NAME [--lastread N] [--pending]\n"
-    "  gthost board DIR CONF|FOLDER|NAME [--text auto|mes|msg|none] [--range FIRST-LAST] [--bytes]\n"
-    "  gthost caller DIR NAME\n"
-    "  gthost pid DIR NODE\n"
-    "  gthost settings DIR NAME|#RECORD\n"
-    "  gthost call DIR [--node N] [--tcp PORT [--listen ADDRESS] [--raw]] [--door PATH] [--no-dropfile]\n"
-    "                  [--hangup-at-eof]\n"
-    "                  [--console FILE] [caller options] [-- door arguments]\n"
-    "  gthost packet FILE|FOLDER [--first N]\n"
-    "  gthost env DIR\n"
-    "  gthost hash NAME\n"
+// Each command's usage lines and what it does, for the usage text and for
+// `gthost COMMAND --help`.
+struct CommandHelp {
+  const char* name;
+  const char* usage;
+};
+
+const CommandHelp kCommands[] = {
+    {"make",
+     "  gthost make DIR [--single-line] [--text both|mes|msg] [--no-tags] [--big N] [--conferences N]\n"
+     "                  [--users N]\n"
+     "                  [--help-file FILE] [--dosbin DIR] [--default-net ID] [--door-users N]\n"
+     "                  [caller options]\n"
+     "      writes a sample installation under DIR and prints the environment a door run needs\n"},
+    {"dropfile",
+     "  gthost dropfile DIR [--node N] [caller options]\n"
+     "      writes the caller's drop file GTUSER.BBS\n"},
+    {"user",
+     "  gthost user DIR add NAME LEVEL [--info TEXT] [--credits N]\n"
+     "      adds a host user to USER.CTL and USER.IDX\n"},
+    {"member",
+     "  gthost member DIR NAME CONF|FOLDER|NAME [--lastread N] [--pending]\n"
+     "      makes a user a member of a board, as the host does when a caller joins\n"},
+    {"users",
+     "  gthost users DIR\n"
+     "      lists the host's users with their download counters and the door's (NORDA.CTL)\n"},
+    {"boards",
+     "  gthost boards DIR\n"
+     "      lists the conferences of NORDA.CNF with their boards' messages and members\n"},
+    {"board",
+     "  gthost board DIR CONF|FOLDER|NAME [--text auto|mes|msg|none] [--range FIRST-LAST] [--bytes]\n"
+     "      prints a board's headers and texts\n"},
+    {"caller",
+     "  gthost caller DIR NAME\n"
+     "      prints a user's USER.CTL fields and membership of every conference\n"},
+    {"pid",
+     "  gthost pid DIR NODE\n"
+     "      prints a node's PID_FILE.BBS record\n"},
+    {"settings",
+     "  gthost settings DIR NAME|#RECORD\n"
+     "      prints a caller's NORDA.CTL record (#0: the header)\n"},
+    {"call",
+     "  gthost call DIR [--node N] [--tcp PORT [--listen ADDRESS] [--raw]] [--door PATH] [--no-dropfile]\n"
+     "                  [--hangup-at-eof]\n"
+     "                  [--console FILE] [caller options] [-- door arguments]\n"
+     "      runs one call of the door, its line on this terminal (Ctrl-] hangs up) or a TCP caller;\n"
+     "      tells the door's exit code and its new log lines at the end\n"},
+    {"packet",
+     "  gthost packet FILE|FOLDER [--first N]\n"
+     "      lists a QWK or reply packet\n"},
+    {"env",
+     "  gthost env DIR\n"
+     "      prints the environment of a door run again\n"},
+    {"hash",
+     "  gthost hash NAME\n"
+     "      prints the host's name hash of NAME\n"},
+};
+
+const char* const kCallerOptions =
     "caller options: --name NAME --speed LOCAL|PORT[,CONNECT] --flags WORD --ansi --no-ansi\n"
     "                --time MINUTES[,LIMIT] --start H:MM --timebank R100,RFILE,DREPLY,DDOWN,DCEIL,XCEIL\n"
     "                --prefix XX\n";
 
+std::string UsageText() {
+  std::string text = "usage:\n";
+  for (const CommandHelp& c : kCommands) text += c.usage;
+  return text + kCallerOptions;
+}
+
+const CommandHelp* FindCommand(const std::string& name) {
+  for (const CommandHelp& c : kCommands)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
 [[noreturn]] void Usage(const std::string& why) {
-  std::fprintf(stderr, "gthost: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "gthost: %s\n%s", why.c_str(), UsageText().c_str());
   std::exit(2);
+}
+
+bool IsHelpFlag(const std::string& word) { return word == "--help" || word == "-h"; }
+
+// Asked for on standard output: the whole usage, or one command's.
+int Help(const CommandHelp* command) {
+  if (command == nullptr) {
+    std::cout << UsageText();
+    return 0;
+  }
+  std::cout << "usage:\n" << command->usage;
+  if (std::strstr(command->usage, "[caller options]") != nullptr) std::cout << kCallerOptions;
+  return 0;
 }
 
 struct Args {
@@ -247,14 +315,29 @@ int Call(Args& a) {
   return gthost::RunCall(dir, o);
 }
 
+// True when the command's own arguments (those before a "--") ask for its help.
+bool AsksForHelp(const Args& a) {
+  for (std::size_t i = a.at; i < a.items.size() && a.items[i] != "--"; ++i)
+    if (IsHelpFlag(a.items[i])) return true;
+  return false;
+}
+
 int Run(Args& a) {
+  if (a.More() && (IsHelpFlag(a.Peek()) || a.Peek() == "help")) {
+    ++a.at;
+    return Help(a.More() ? FindCommand(a.Peek()) : nullptr);
+  }
   const std::string command = a.Take("command");
+  if (FindCommand(command) == nullptr) Usage("unknown command " + command);
+  if (AsksForHelp(a)) return Help(FindCommand(command));
   if (command == "make") return Make(a);
   if (command == "dropfile") return DropFile(a);
   if (command == "user") return User(a);
   if (command == "member") return Member(a);
   if (command == "board") return Board(a);
   if (command == "call") return Call(a);
+  if (command == "users") return gthost::PrintUsers(gthost::AbsolutePath(a.Take("DIR")), std::cout) ? 0 : 1;
+  if (command == "boards") return gthost::PrintBoards(gthost::AbsolutePath(a.Take("DIR")), std::cout) ? 0 : 1;
   if (command == "caller") {
     const std::string dir = gthost::AbsolutePath(a.Take("DIR"));
     return gthost::PrintCaller(dir, a.Take("NAME"), std::cout) ? 0 : 1;
@@ -286,7 +369,7 @@ int Run(Args& a) {
     std::cout << gthost::HostNameHash(name) << "\n";
     return 0;
   }
-  Usage("unknown command " + command);
+  Usage("no handler for the command " + command);
 }
 
 }  // namespace

@@ -577,6 +577,7 @@ std::string WriteEchoDoor(const std::string& folder) {
       "printf 'READY\\r\\n' >&6\n"
       "read -r -t 10 answer <&5\n"
       "printf 'GOT %s\\r\\n' \"$answer\" >&6\n"
+      "printf '12-20 13:00  echo door ran\\r\\n' >> \"$NORDA_DRIVE_C/GT/LOGS/NORDA1.LOG\"\n"
       "exit 7\n");
 }
 
@@ -590,13 +591,15 @@ std::string GthostProgram() { return JoinPath(ProgramFolder(), "gthost"); }
 TEST(Call, PtyLineJoinsThisSideAndEndsWithTheDoorsCode) {
   const std::string root = NewCallSample();
   const std::string door = WriteEchoDoor(root);
-  const std::string out = JoinPath(root, "line.out");
+  const std::string out = JoinPath(root, "line.out"), err = JoinPath(root, "line.err");
   const std::string cmd = "printf 'hello door\\n' | timeout 20 " + GthostProgram() + " call " + root +
-                          " --start 9:05 --door " + door + " > " + out;
+                          " --start 9:05 --door " + door + " > " + out + " 2> " + err;
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
   EXPECT_EQ(Slurp(out), "READY\r\nGOT hello door\r\n");
+  EXPECT_EQ(Slurp(err), "gthost: the door ended with exit code 7\ngthost: new lines of NORDA1.LOG:\n"
+                        "  12-20 13:00  echo door ran\n");
   const std::string env = Slurp(JoinPath(root, "door.env"));
   EXPECT_NE(env.find("NORDA_COM1=/dev/pts/"), std::string::npos) << env;
   EXPECT_NE(env.find("GTPATH=C:\\GT\n"), std::string::npos) << env;
@@ -630,7 +633,7 @@ TEST(Call, PtyCallEndsWhenTheDoorHangsUp) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 3);
   EXPECT_EQ(Slurp(out), "BYE\r\n");
-  EXPECT_EQ(Slurp(err), "gthost: the door hung up\n");
+  EXPECT_EQ(Slurp(err), "gthost: the door hung up\ngthost: the door ended with exit code 3\n");
 }
 
 // gthost call --tcp 0 with `args`, in the background, its standard error in
@@ -844,6 +847,102 @@ TEST(Call, ZmodemPassesThroughATelnetProgram) {
     EXPECT_EQ(ExitOf(call), 0);
     EXPECT_TRUE(ReadBytes(JoinPath(root, "RECV/PACKET.QWK")) == packet);
   }
+}
+
+// What a run of gthost printed and how it ended.
+struct CommandRun {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+CommandRun RunGthost(const std::string& folder, const std::string& args) {
+  const std::string out = JoinPath(folder, "cmd.out"), err = JoinPath(folder, "cmd.err");
+  const int status = std::system((GthostProgram() + " " + args + " > " + out + " 2> " + err).c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+}
+
+// The sysop's commands, as a new sysop tries them: help on standard output,
+// the overviews of users and boards, and the settings with their dates.
+TEST(Commands, PrintWhatTheSysopAsksFor) {
+  const std::string root = NewTempFolder();
+  MakeOptions o;
+  o.doorUsers = 2;
+  o.boards.bigBoardMessages = 20;
+  MakeSample(root, o);
+  // JOHN DOE has called the door too: his counters join his host line.
+  DoorSettings john = DecodeSettings(EncodeSettings(DoorSettings{}));
+  john.name = "JOHN DOE";
+  john.lastCall = "12-2413:05";
+  john.callCount = 12;
+  john.kbDownloaded = 340;
+  john.messagesUploaded = 7;
+  AppendBytes(HostPath(root, "C:\\GT\\LINES\\NORDA.CTL"), EncodeSettings(john));
+  const std::string empty = NewTempFolder();
+  const struct {
+    std::string args;
+    int exitCode;
+    std::vector<std::string> out;  // each printed, in this order
+    std::string err;               // the start of standard error
+  } cases[] = {
+      {"--help", 0, {"usage:\n  gthost make DIR", "  gthost users DIR\n", "  gthost boards DIR\n", "caller options:"}, ""},
+      {"help boards", 0, {"usage:\n  gthost boards DIR\n      lists the conferences"}, ""},
+      {"board --help", 0, {"usage:\n  gthost board DIR CONF|FOLDER|NAME"}, ""},
+      {"call " + root + " --name X --help", 0, {"usage:\n  gthost call DIR", "caller options:"}, ""},
+      {"", 2, {}, "gthost: missing command\nusage:\n"},
+      {"bogus --help", 2, {}, "gthost: unknown command bogus\nusage:\n"},
+      {"users " + root,
+       0,
+       {"    rec name                           lvl info                    dl kb dl files   calls last call"
+        "   kb down msgs up\n",
+        "      1 SAM SYSOP                      A   Springfield, USA            0        0       -\n",
+        "      2 JOHN DOE                       C   Anytown, USA              120        3      12 12-24 13:05"
+        "     340       7\n",
+        "      7 TWIN PAA ",
+        "      - ALICE ADAMS                    no host user ",
+        "      - JOHN  SMITH-JONES              no host user "},
+       ""},
+      {"users " + empty, 1, {"no C:\\GT\\USER.CTL\n"}, ""},
+      {"boards " + root,
+       0,
+       {"conf name       net folder                     texts messages    live    high members pending\n",
+        "   0 MAIN       LO  C:\\GT\\MSG\\MAIN             both        30      29      30       6       0\n",
+        "   2 LOCALMAIL  LO  C:\\GT\\MSG\\LOCALNET         both         2       2       2       -       -\n",
+        "   4 HIGHBASE   LO  C:\\GT\\MSG\\HIGHBASE         both        35      35   65535 ",
+        "   8 VALIDATE   LO  C:\\GT\\MSG\\VALIDATE         both         2       2       2       1       1\n",
+        "  13 EMPTY      LO  C:\\GT\\MSG\\EMPTY            none         0       0       0 "},
+       ""},
+      {"boards " + empty, 1, {"no conference lines in C:\\GT\\NORDA.CNF\n"}, ""},
+      {"settings " + root + " '#1'", 0, {"  last call: 02-02 01:07\n", "  last scan time: 1993-11-02 09:30:00\n"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const CommandRun run = RunGthost(empty, c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    std::size_t at = 0;
+    for (const std::string& want : c.out) {
+      const std::size_t found = run.out.find(want, at);
+      EXPECT_NE(found, std::string::npos) << want << "\nin:\n" << run.out;
+      if (found != std::string::npos) at = found + want.size();
+    }
+    if (c.out.empty()) {
+      EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << run.err;
+  }
+}
+
+TEST(Commands, DosStampsReadAsDates) {
+  const struct {
+    std::uint32_t stamp;
+    const char* text;
+  } cases[] = {
+      {0, "none"},
+      {(((1993u - 1980u) << 9 | 11u << 5 | 2u) << 16) | (9u << 11 | 30u << 5 | 7u), "1993-11-02 09:30:14"},
+      {((2107u - 1980u) << 9 | 12u << 5 | 31u) << 16 | (23u << 11 | 59u << 5 | 29u), "2107-12-31 23:59:58"},
+      {(1u << 5 | 1u) << 16 | (24u << 11), "2211840 (no DOS date and time)"},  // hour 24
+      {(13u << 5 | 1u) << 16, "27328512 (no DOS date and time)"},             // month 13
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosStampText(c.stamp), c.text) << c.stamp;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Encoding and decoding of the host's records, field by field.
 #include "tools/gthost/host_records.h"
 
+#include <array>
+
 namespace gthost {
 
 namespace {
@@ -11,6 +13,16 @@ Bytes PatternFilled(std::size_t size, unsigned seed) {
   Bytes b(size);
   for (std::size_t i = 0; i < size; ++i) b[i] = static_cast<std::uint8_t>((i * 7 + seed * 31 + 0x41) & 0xFF);
   return b;
+}
+
+// The eight one-byte switches of a settings record, in their stored order
+// (for reading from a const record or writing into one).
+template <typename Settings>
+auto SwitchesOf(Settings& s) {
+  const auto switches = std::array{&s.online,   &s.unattended,     &s.scanUploads,        &s.scanBulletins,
+                                   &s.newsMode, &s.welcomeGoodbye, &s.zeroMessagePackets, &s.ownMessages};
+  static_assert(switches.size() == kSetSwitchCount);
+  return switches;
 }
 
 }  // namespace
@@ -128,11 +140,6 @@ Bytes EncodeFile(const FileEntry& f) {
   return b;
 }
 
-FileEntry DecodeFile(const Bytes& b) {
-  return FileEntry{GetFixed(b, kFileName, 31), GetFixed(b, kFileFolder, 61), Get32(b, kFileTagNumber),
-                   Get32(b, kFileSize)};
-}
-
 Bytes EncodePidRecord(unsigned node) {
   Bytes b = PatternFilled(kPidRecordSize, 0x50 + node);
   Put16(b, kPidStatus, 1);
@@ -146,52 +153,46 @@ Bytes EncodePidRecord(unsigned node) {
 
 Bytes EncodeSettings(const DoorSettings& s) {
   Bytes b(kSettingsRecordSize, 0);
-  Put8(b, 0, s.marker);
-  PutCounted(b, 1, 30, s.name);
-  PutCounted(b, 32, 10, s.lastCall);
-  Put8(b, 43, s.timeoutSeconds);
-  Put8(b, 44, static_cast<unsigned char>(s.protocol));
-  Put8(b, 45, static_cast<unsigned char>(s.compression));
-  Put16(b, 46, s.callCount);
-  Put16(b, 48, s.maxPacketKb);
-  Put16(b, 50, s.maxPerConference);
-  Put16(b, 52, s.maxPerPacket);
-  Put16(b, 54, s.kbDownloaded);
-  Put16(b, 56, s.messagesUploaded);
-  Put16(b, 58, s.lastSpeed);
-  Put32(b, 60, s.lastScanTime);
-  const unsigned flags[] = {s.online,   s.unattended,     s.scanUploads,        s.scanBulletins,
-                            s.newsMode, s.welcomeGoodbye, s.zeroMessagePackets, s.ownMessages};
-  for (std::size_t i = 0; i < 8; ++i) Put8(b, 64 + i, flags[i]);
-  for (std::size_t i = 0; i < 128; ++i) Put8(b, 92 + i, i < s.scanFlagBits.size() ? s.scanFlagBits[i] : 0xFF);
+  Put8(b, kSetMarker, s.marker);
+  PutCounted(b, kSetName, kSetNameWidth, s.name);
+  PutCounted(b, kSetLastCall, kSetLastCallWidth, s.lastCall);
+  Put8(b, kSetTimeout, s.timeoutSeconds);
+  Put8(b, kSetProtocol, static_cast<unsigned char>(s.protocol));
+  Put8(b, kSetCompression, static_cast<unsigned char>(s.compression));
+  Put16(b, kSetCalls, s.callCount);
+  Put16(b, kSetMaxPacketKb, s.maxPacketKb);
+  Put16(b, kSetMaxPerConference, s.maxPerConference);
+  Put16(b, kSetMaxPerPacket, s.maxPerPacket);
+  Put16(b, kSetKbDownloaded, s.kbDownloaded);
+  Put16(b, kSetMessagesUploaded, s.messagesUploaded);
+  Put16(b, kSetLastSpeed, s.lastSpeed);
+  Put32(b, kSetLastScan, s.lastScanTime);
+  const auto switches = SwitchesOf(s);
+  for (std::size_t i = 0; i < kSetSwitchCount; ++i) Put8(b, kSetSwitches + i, *switches[i]);
+  for (std::size_t i = 0; i < kSetScanFlagBytes; ++i)
+    Put8(b, kSetScanFlags + i, i < s.scanFlagBits.size() ? s.scanFlagBits[i] : 0xFF);
   return b;
 }
 
 DoorSettings DecodeSettings(const Bytes& b) {
   DoorSettings s;
-  s.marker = Get8(b, 0);
-  s.name = GetCounted(b, 1, 30);
-  s.lastCall = GetCounted(b, 32, 10);
-  s.timeoutSeconds = Get8(b, 43);
-  s.protocol = static_cast<char>(Get8(b, 44));
-  s.compression = static_cast<char>(Get8(b, 45));
-  s.callCount = Get16(b, 46);
-  s.maxPacketKb = Get16(b, 48);
-  s.maxPerConference = Get16(b, 50);
-  s.maxPerPacket = Get16(b, 52);
-  s.kbDownloaded = Get16(b, 54);
-  s.messagesUploaded = Get16(b, 56);
-  s.lastSpeed = Get16(b, 58);
-  s.lastScanTime = Get32(b, 60);
-  s.online = Get8(b, 64);
-  s.unattended = Get8(b, 65);
-  s.scanUploads = Get8(b, 66);
-  s.scanBulletins = Get8(b, 67);
-  s.newsMode = Get8(b, 68);
-  s.welcomeGoodbye = Get8(b, 69);
-  s.zeroMessagePackets = Get8(b, 70);
-  s.ownMessages = Get8(b, 71);
-  s.scanFlagBits.assign(b.begin() + 92, b.begin() + 220);
+  s.marker = Get8(b, kSetMarker);
+  s.name = GetCounted(b, kSetName, kSetNameWidth);
+  s.lastCall = GetCounted(b, kSetLastCall, kSetLastCallWidth);
+  s.timeoutSeconds = Get8(b, kSetTimeout);
+  s.protocol = static_cast<char>(Get8(b, kSetProtocol));
+  s.compression = static_cast<char>(Get8(b, kSetCompression));
+  s.callCount = Get16(b, kSetCalls);
+  s.maxPacketKb = Get16(b, kSetMaxPacketKb);
+  s.maxPerConference = Get16(b, kSetMaxPerConference);
+  s.maxPerPacket = Get16(b, kSetMaxPerPacket);
+  s.kbDownloaded = Get16(b, kSetKbDownloaded);
+  s.messagesUploaded = Get16(b, kSetMessagesUploaded);
+  s.lastSpeed = Get16(b, kSetLastSpeed);
+  s.lastScanTime = Get32(b, kSetLastScan);
+  const auto switches = SwitchesOf(s);
+  for (std::size_t i = 0; i < kSetSwitchCount; ++i) *switches[i] = Get8(b, kSetSwitches + i);
+  s.scanFlagBits.assign(b.begin() + kSetScanFlags, b.begin() + kSetScanFlags + kSetScanFlagBytes);
   return s;
 }
 

@@ -105,6 +105,27 @@ constexpr std::size_t kPidCaller = 68;
 constexpr std::size_t kPidDoorTag = 310;
 
 constexpr std::size_t kSettingsRecordSize = 220;
+constexpr std::size_t kSetMarker = 0;
+constexpr std::size_t kSetName = 1;
+constexpr std::size_t kSetNameWidth = 30;      // counted: a length byte, then 30 characters
+constexpr std::size_t kSetLastCall = 32;
+constexpr std::size_t kSetLastCallWidth = 10;  // counted: "MM-DDHH:MM"
+constexpr std::size_t kSetTimeout = 43;
+constexpr std::size_t kSetProtocol = 44;
+constexpr std::size_t kSetCompression = 45;
+constexpr std::size_t kSetCalls = 46;
+constexpr std::size_t kSetMaxPacketKb = 48;
+constexpr std::size_t kSetMaxPerConference = 50;
+constexpr std::size_t kSetMaxPerPacket = 52;
+constexpr std::size_t kSetKbDownloaded = 54;
+constexpr std::size_t kSetMessagesUploaded = 56;
+constexpr std::size_t kSetLastSpeed = 58;
+constexpr std::size_t kSetLastScan = 60;
+constexpr std::size_t kSetSwitches = 64;       // eight bytes: online .. own messages, in that order
+constexpr std::size_t kSetSwitchCount = 8;
+constexpr std::size_t kSetScanFlags = 92;
+constexpr std::size_t kSetScanFlagBytes = 128;  // two bits for each of 512 conferences
+static_assert(kSetScanFlags + kSetScanFlagBytes == kSettingsRecordSize);
 
 struct HostUser {
   std::string name;          // "JOHN DOE"
@@ -179,7 +200,6 @@ MessageHeader DecodeMessage(const Bytes& record);
 Bytes EncodeControlRecord(unsigned baseNumber);
 
 Bytes EncodeFile(const FileEntry& entry);
-FileEntry DecodeFile(const Bytes& record);
 
 // The record that the host leaves for node `node` when the line is idle.
 Bytes EncodePidRecord(unsigned node);

@@ -2,6 +2,7 @@
 // door's own helpers so that a fault in one is not copied into the other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,6 +60,13 @@ inline std::string GetCounted(const Bytes& b, std::size_t at, std::size_t n) {
   std::string s;
   for (std::size_t i = 0; i < len; ++i) s += static_cast<char>(b.at(at + 1 + i));
   return s;
+}
+
+// Record n of a file of fixed-size records; the caller has checked that the
+// file holds it.
+inline Bytes RecordBytes(const Bytes& file, std::size_t size, std::size_t n) {
+  return Bytes(file.begin() + static_cast<std::ptrdiff_t>(n * size),
+               file.begin() + static_cast<std::ptrdiff_t>((n + 1) * size));
 }
 
 }  // namespace gthost

@@ -17,10 +17,6 @@ namespace gthost {
 
 namespace {
 
-Bytes Record(const Bytes& file, std::size_t size, std::size_t n) {
-  return Bytes(file.begin() + n * size, file.begin() + (n + 1) * size);
-}
-
 std::string Hex2(unsigned v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02X", v & 0xFF);
@@ -135,6 +131,23 @@ std::string Visible(const std::string& text) {
   return out;
 }
 
+std::string DosStampText(std::uint32_t stamp) {
+  if (stamp == 0) return "none";
+  const unsigned date = stamp >> 16, time = stamp & 0xFFFF;
+  const unsigned year = 1980 + (date >> 9), month = (date >> 5) & 15, day = date & 31;
+  const unsigned hour = time >> 11, minute = (time >> 5) & 63, second = 2 * (time & 31);
+  if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+    return std::to_string(stamp) + " (no DOS date and time)";
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", year, month, day, hour, minute, second);
+  return text;
+}
+
+std::string LastCallText(const std::string& stored) {
+  if (stored.size() != 10) return Visible(stored);
+  return Visible(stored.substr(0, 5) + " " + stored.substr(5));
+}
+
 bool PrintBoard(const std::string& root, const std::string& board, const BoardView& view, std::ostream& out) {
   std::optional<std::string> folder = BoardFolderOf(root, board);
   std::optional<Bytes> ctl = folder ? ReadBytes(HostPath(root, *folder + "\\MESSAGE.CTL")) : std::nullopt;
@@ -149,7 +162,7 @@ bool PrintBoard(const std::string& root, const std::string& board, const BoardVi
   out << "records: " << records << "\n";
   out << "high message: " << (records + base - 1) << "\n";
   for (std::size_t r = 1; r < records; ++r) {
-    const Bytes record = Record(*ctl, kMessageRecordSize, r);
+    const Bytes record = RecordBytes(*ctl, kMessageRecordSize, r);
     const MessageHeader h = DecodeMessage(record);
     const unsigned m = static_cast<unsigned>((base + r) & 0xFFFF);
     if (m < view.first || m > view.last) continue;
@@ -200,7 +213,7 @@ bool PrintCaller(const std::string& root, const std::string& name, std::ostream&
     std::optional<Bytes> ctl = ReadBytes(HostPath(root, c.folder + "\\USER_MSG.CTL"));
     out << (s.gone ? "left" : "member") << " (slot " << slot << ", record " << s.record << ")";
     if (ctl && (s.record + 1) * kUserMsgRecordSize <= ctl->size()) {
-      const BoardMember m = DecodeMember(Record(*ctl, kUserMsgRecordSize, s.record));
+      const BoardMember m = DecodeMember(RecordBytes(*ctl, kUserMsgRecordSize, s.record));
       out << " last read " << m.lastRead << " pending " << m.pending << " free " << m.free << " user number "
           << m.userNumber << " hash " << m.hash;
     } else {
@@ -218,7 +231,7 @@ bool PrintPid(const std::string& root, unsigned node, std::ostream& out) {
     out << "no PID record for node " << node << "\n";
     return false;
   }
-  const Bytes r = Record(*pid, kPidRecordSize, node);
+  const Bytes r = RecordBytes(*pid, kPidRecordSize, node);
   out << "node: " << node << "\n  status: " << Get16(r, kPidStatus) << "\n  line: " << Visible(GetFixed(r, kPidLine, 20))
       << "\n  program: " << Visible(GetFixed(r, kPidProgram, 14))
       << "\n  activity: " << Visible(GetFixed(r, kPidActivity, 32))
@@ -247,16 +260,16 @@ bool PrintSettings(const std::string& root, const std::string& name, std::ostrea
   }
   const std::string key = UpperAscii(name);
   for (std::size_t r = 0; (r + 1) * kSettingsRecordSize <= ctl->size(); ++r) {
-    const DoorSettings s = DecodeSettings(Record(*ctl, kSettingsRecordSize, r));
+    const DoorSettings s = DecodeSettings(RecordBytes(*ctl, kSettingsRecordSize, r));
     if (s.name != key && key != "#" + std::to_string(r)) continue;
     out << "settings: " << Visible(s.name) << "\n  record: " << r << "\n  marker: " << s.marker
-        << "\n  last call: " << Visible(s.lastCall) << "\n  timeout seconds: " << s.timeoutSeconds
+        << "\n  last call: " << LastCallText(s.lastCall) << "\n  timeout seconds: " << s.timeoutSeconds
         << "\n  protocol: " << Visible(std::string(1, s.protocol))
         << "\n  compression: " << Visible(std::string(1, s.compression)) << "\n  call count: " << s.callCount
         << "\n  max packet kb: " << s.maxPacketKb << "\n  max per conference: " << s.maxPerConference
         << "\n  max per packet: " << s.maxPerPacket << "\n  kb downloaded: " << s.kbDownloaded
         << "\n  messages uploaded: " << s.messagesUploaded << "\n  last speed: " << s.lastSpeed
-        << "\n  last scan time: " << s.lastScanTime << "\n  online: " << s.online
+        << "\n  last scan time: " << DosStampText(s.lastScanTime) << "\n  online: " << s.online
         << "\n  unattended: " << s.unattended << "\n  scan uploads: " << s.scanUploads
         << "\n  scan bulletins: " << s.scanBulletins << "\n  news mode: " << s.newsMode
         << "\n  welcome goodbye: " << s.welcomeGoodbye << "\n  zero message packets: " << s.zeroMessagePackets

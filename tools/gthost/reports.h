@@ -3,6 +3,7 @@
 // "field: value" lines, with bytes outside printable ASCII shown as <XXh>.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -31,5 +32,11 @@ std::optional<std::string> BoardFolderOf(const std::string& root, const std::str
 
 // A byte string with control and high characters shown as <XXh>.
 std::string Visible(const std::string& text);
+
+// A packed DOS date and time (date in the high word) as "1993-11-02 09:30:00";
+// "none" for 0, and the number itself when its fields are no date.
+std::string DosStampText(std::uint32_t stamp);
+// NORDA.CTL's last call, stored "MM-DDHH:MM", as "MM-DD HH:MM".
+std::string LastCallText(const std::string& stored);
 
 }  // namespace gthost
