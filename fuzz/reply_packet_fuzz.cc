@@ -12,7 +12,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -119,18 +118,13 @@ BoardReading ReadBoard(const gthost::ConferenceLine& conference) {
 }
 
 // Every file of a board's folder, by path.
-using FolderFiles = std::map<std::string, std::string>;
+using FolderFiles = std::map<std::string, std::optional<gthost::Bytes>>;
 
 FolderFiles ReadFolder(const std::string& folder) {
   FolderFiles files;
   std::error_code missing;
-  for (auto walk = fs::recursive_directory_iterator(folder, missing); walk != fs::recursive_directory_iterator(); ++walk) {
-    if (!walk->is_regular_file()) continue;
-    std::ifstream in(walk->path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    files[walk->path().string()] = bytes.str();
-  }
+  for (auto walk = fs::recursive_directory_iterator(folder, missing); walk != fs::recursive_directory_iterator(); ++walk)
+    if (walk->is_regular_file()) files[walk->path().string()] = gthost::ReadBytes(walk->path().string());
   return files;
 }
 
