@@ -38,6 +38,12 @@ std::string ProperName(const std::string& text) {
   return single;
 }
 
+bool SameName(const std::string& a, const std::string& b) {
+  constexpr size_t NameWidth = 25;
+  return UpperCase(TrimRight(SingleBlanks(a))).substr(0, NameWidth) ==
+         UpperCase(TrimRight(SingleBlanks(b))).substr(0, NameWidth);
+}
+
 std::string TrimRight(const std::string& text) {
   size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') --end;

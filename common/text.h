@@ -16,6 +16,11 @@ std::string SingleBlanks(const std::string& text);
 // "_", ".", "-" or a blank in upper case; every other letter in lower case.
 std::string ProperName(const std::string& text);
 
+// True when two names are the same caller's: compared as posting stores
+// names (without regard to case, runs of blanks as one, trailing blanks
+// dropped), each cut to the 25 characters of a packet's name fields.
+bool SameName(const std::string& a, const std::string& b);
+
 std::string TrimRight(const std::string& text);               // trailing blanks removed
 std::string TrimLeft(const std::string& text);                // leading blanks removed
 std::string PadRight(const std::string& text, size_t width);  // blanks added on the right

@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "platform/dos/dos.h"
 #include "qwk/copy_text_file.h"
+#include "rep/process_reply.h"
 #include "session/append_text.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
@@ -112,6 +113,8 @@ void LeaveDoor(const std::string& answer) {
     else Print("\r\n");
   });
   RunLeaveStep([] { Print(Ansi.Reset + "Hang loose while I clean up my mess ..."); });
+  // Replies posted before a fatal error are counted and paid for all the same.
+  RunLeaveStep(BookInterruptedReading);
   // The caller is no longer on in the door's own settings file.
   RunLeaveStep(MarkSettingsOffline);
   // Nothing of the call is left in the work folder, and the BBS gets its

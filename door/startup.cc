@@ -148,7 +148,12 @@ void MakeWorkDirectory() {
     FatalError("cannot create work directory [" + Session.WorkDirectory + "]");
   }
   Session.InWorkDirectory = true;
-  CleanWorkDirectory();
+  // Nothing a dead run left here (a reply's message file, an unpacker's
+  // files) may be taken for this caller's.
+  if (uint32_t left = EmptyWorkDirectory(); left > 0) {
+    LogLine("emptied work folder [" + Session.WorkDirectory + "]: " + IntToText(left) +
+            " files left by an earlier run");
+  }
 }
 
 void FindCaller() {

@@ -9,9 +9,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dosbin/arj_names.h"
 #include "dosbin/child_process.h"
 #include "dosbin/host_paths.h"
 #include "dosbin/staging.h"
+#include "dosbin/unpack_watch.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -92,6 +94,22 @@ bool IsNonEmptyFile(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
 }
 
+// A copy of the ARJ reply with flat member names in a staging folder of its
+// own (so it is no member of the unpacked files); "" when it is no archive.
+std::string FlatArjCopy(const std::string& archive, std::string& copyFolder) {
+  std::ifstream in(archive, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string flattened;
+  if (!FlattenArjNames(bytes, flattened)) return "";
+  copyFolder = MakeStagingFolder(".");
+  if (copyFolder.empty()) return "";
+  std::string copy = copyFolder + "/REPLY.ARJ";
+  std::ofstream out(copy, std::ios::binary);
+  out.write(flattened.data(), static_cast<std::streamsize>(flattened.size()));
+  out.close();
+  return out ? CurrentFolder() + "/" + copy : "";
+}
+
 }  // namespace
 
 int PackCurrentFolder(ArchiveKind kind, const std::string& dosArchive) {
@@ -157,6 +175,16 @@ int UnpackIntoCurrentFolder(ArchiveKind kind, const std::string& dosArchive) {
     fprintf(stderr, "%s not installed\n", tools.Unpacker.front().c_str());
     return ArchiverFailed;
   }
+  // arj is never shown a member name with folders in it.
+  std::string copyFolder;
+  if (kind == ArchiveKind::Arj) {
+    archive = FlatArjCopy(archive, copyFolder);
+    if (archive.empty()) {
+      if (!copyFolder.empty()) RemoveTree(copyFolder);
+      fprintf(stderr, "Archive %s is damaged\n", dosArchive.c_str());
+      return ArchiverFailed;
+    }
+  }
   std::string staging = MakeStagingFolder(".");
   if (staging.empty()) return ArchiverFailed;
   std::vector<std::string> argv;
@@ -165,14 +193,21 @@ int UnpackIntoCurrentFolder(ArchiveKind kind, const std::string& dosArchive) {
     case ArchiveKind::Arj: argv = {program, "e", archive, "-y"}; break;
     case ArchiveKind::Lzh: argv = {program, "xifq", archive}; break;
   }
-  int code = RunTool({argv, staging, -1, -1, 2}, ToolTimeLimit(UnpackSeconds));
+  DosUnpackBound bound = DosGivenUnpackBound();
+  WatchedUnpack run = RunWatchedUnpack({argv, staging, -1, -1, 2}, bound, ToolTimeLimit(UnpackSeconds));
   // unzip and arj give 1 for warnings after a complete run.
-  bool good = code == 0 || (code == 1 && kind != ArchiveKind::Lzh);
+  bool good = !run.PastBound && (run.ExitCode == 0 || (run.ExitCode == 1 && kind != ArchiveKind::Lzh));
   int moved = good ? MoveOutRegularFiles(staging, ".", kind == ArchiveKind::Lzh) : -1;
   RemoveTree(staging);
+  if (!copyFolder.empty()) RemoveTree(copyFolder);
+  if (run.PastBound) {
+    fprintf(stderr, "Archive %s unpacks to more than %llu bytes or %u files: nothing unpacked\n",
+            dosArchive.c_str(), static_cast<unsigned long long>(bound.Bytes), bound.Members);
+    return DosUnpackBoundExitCode;
+  }
   if (moved < 0) {
     fprintf(stderr, "Archive %s not unpacked (%s ended with %d)\n", dosArchive.c_str(),
-            program.c_str(), code);
+            program.c_str(), run.ExitCode);
     return ArchiverFailed;
   }
   return ArchiverOk;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 
 #include "dosbin/child_process.h"
 #include "dosbin/staging.h"
@@ -249,36 +250,129 @@ TEST_F(HostileReply, LzhMembersWithPathsStayInside) {
   EXPECT_EQ(ReadBytes(Reply + "/XXD.MSG"), "message");
 }
 
-// arj spins for ever on a member whose name begins with "..\"; the time
-// limit must end it and everything it started.
-TEST_F(HostileReply, ArjMemberClimbingWithBackslashesEndsAtTheTimeLimit) {
+// arj waits for an answer on a member whose name climbs out with "..\"
+// (and spins on ".." anywhere in a name); the stand-in hands it the archive
+// with flat names, or without such members, so it never asks.
+TEST_F(HostileReply, ArjMembersWithFoldersAndDotsComeOutFlatOrNotAtAll) {
   std::string made = HostPath("MADE");
   MakeFolder(made);
   MakeFolder(made + "/ZZ");
   WriteBytes(made + "/ZZ/EVIL.TXT", "evil");
   WriteBytes(made + "/GOOD.TXT", "good");
   ASSERT_EQ(RunTool({{"arj", "a", "T.ARJ", "GOOD.TXT", "ZZ/EVIL.TXT"}, made, -1, -1, -1}, 30), 0);
-  std::string archive = ReadBytes(made + "/T.ARJ");
+  std::string original = ReadBytes(made + "/T.ARJ");
   RemoveTree(made);
-  // Rename the member to "..\EVIL.TXT" and seal its header again: CRC-32 of
-  // the basic header, which follows the 60h EAh mark and its 16-bit size.
-  size_t name = archive.find("ZZ/EVIL.TXT");
-  ASSERT_NE(name, std::string::npos);
-  archive.replace(name, 3, "..\\");
-  size_t mark = archive.rfind("\x60\xEA", name);
-  size_t size = static_cast<unsigned char>(archive[mark + 2]) |
-                (static_cast<unsigned char>(archive[mark + 3]) << 8);
-  std::string crc;
-  AppendU32(crc, Crc32(archive.substr(mark + 4, size)));
-  archive.replace(mark + 4 + size, 4, crc);
-  WriteBytes(Reply + "/XXD.REP", archive);
+  struct Case {
+    const char* Name;  // as long as "ZZ/EVIL.TXT"
+    const char* Flat;  // "" when the member is left out
+  } cases[] = {
+      {"..\\..\\EE.TX", "EE.TX"},
+      {"C:\\WIN\\E.TX", "E.TX"},
+      {"ZZ\\..\\E.TXT", "E.TXT"},
+      {"....EVIL.TX", ""},
+      {"...........", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // Rename the member and seal its header again: CRC-32 of the basic
+    // header, which follows the 60h EAh mark and its 16-bit size.
+    std::string archive = original;
+    size_t name = archive.find("ZZ/EVIL.TXT");
+    ASSERT_NE(name, std::string::npos);
+    archive.replace(name, 11, c.Name);
+    size_t mark = archive.rfind("\x60\xEA", name);
+    size_t size = static_cast<unsigned char>(archive[mark + 2]) |
+                  (static_cast<unsigned char>(archive[mark + 3]) << 8);
+    std::string crc;
+    AppendU32(crc, Crc32(archive.substr(mark + 4, size)));
+    archive.replace(mark + 4 + size, 4, crc);
+    WriteBytes(Reply + "/XXD.REP", archive);
 
-  setenv("NORDA_DOSBIN_TIMEOUT", "2", 1);
+    double started = MonotonicSeconds();
+    EXPECT_EQ(RunStandin("ARJ.EXE", {"e", "XXD.REP"}, Reply, 30), 0);
+    EXPECT_LT(MonotonicSeconds() - started, 15);
+    std::vector<std::string> expected = {"GOOD.TXT", "XXD.REP"};
+    if (*c.Flat != '\0') expected.push_back(c.Flat);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(Reply), expected);
+    ExpectNothingEscaped(expected);
+    if (*c.Flat != '\0') {
+      EXPECT_EQ(ReadBytes(Reply + "/" + c.Flat), "evil");
+    }
+    for (const std::string& entry : FolderEntries(Reply)) remove((Reply + "/" + entry).c_str());
+  }
+}
+
+// unzip asks for an encrypted member's password on the terminal, not on its
+// input: the tool has none to ask on, so the stand-in ends at once even when
+// the door runs on a terminal (script gives it one here).
+TEST_F(HostileReply, EncryptedZipMemberAsksNobody) {
+  WriteBytes(Reply + "/XXD.MSG", "message");
+  ASSERT_EQ(RunTool({{"zip", "-q", "-P", "secret", "XXD.REP", "XXD.MSG"}, Reply, -1, -1, -1}, 30), 0);
+  remove((Reply + "/XXD.MSG").c_str());
+  setenv("NORDA_DOSBIN_TIMEOUT", "30", 1);
+  std::string command = std::string(DOSBIN_DIR) + "/PKUNZIP.EXE -o XXD.REP";
   double started = MonotonicSeconds();
-  int code = RunStandin("ARJ.EXE", {"e", "XXD.REP"}, Reply, 30);
-  EXPECT_NE(code, -1) << "ARJ.EXE did not end";
+  RunTool({{"script", "-qfec", command, "/dev/null"}, Reply, -1, -1, -1}, 60);
   EXPECT_LT(MonotonicSeconds() - started, 15);
-  ExpectNothingEscaped({"GOOD.TXT", "EVIL.TXT", "XXD.REP"});
+  ExpectNothingEscaped({"XXD.REP"});
+}
+
+// ---------------------------------------------------------------- the unpack bound
+
+struct BoundCase {
+  const char* Format;
+  const char* Unpacker;
+  const char* Bytes;    // NORDA_UNPACK_BYTES
+  const char* Members;  // NORDA_UNPACK_FILES
+};
+
+// Replies past the bound: a member that packs small and unpacks large, made
+// by the real packers, and more members than allowed. Each is stopped with
+// the bound's exit code, and nothing of it reaches the folder.
+TEST_F(HostileReply, RepliesPastTheUnpackBoundLeaveNothing) {
+  std::string made = HostPath("MADE");
+  MakeFolder(made);
+  WriteBytes(made + "/BOMB.TXT", std::string(8 << 20, '\0'));
+  WriteBytes(made + "/XXD.MSG", "message");
+  ASSERT_EQ(RunTool({{"zip", "-q", "-j", "BOMB.ZIP", "XXD.MSG", "BOMB.TXT"}, made, -1, -1, -1}, 60), 0);
+  ASSERT_EQ(RunTool({{"arj", "a", "BOMB.ARJ", "XXD.MSG", "BOMB.TXT"}, made, -1, -1, -1}, 60), 0);
+  std::vector<ZipMember> many;
+  std::vector<std::pair<std::string, std::string>> manyLzh;
+  for (int i = 0; i < 12; ++i) {
+    many.push_back({"F" + std::to_string(i) + ".TXT", "x"});
+    manyLzh.push_back({"F" + std::to_string(i) + ".TXT", "x"});
+  }
+  std::map<std::string, std::string> replies = {
+      {"ZIP bytes", ReadBytes(made + "/BOMB.ZIP")},
+      {"ARJ bytes", ReadBytes(made + "/BOMB.ARJ")},
+      {"ZIP members", MakeZip(many)},
+      {"LZH members", MakeLzh(manyLzh)},
+  };
+  RemoveTree(made);
+  const BoundCase cases[] = {
+      {"ZIP bytes", "PKUNZIP.EXE", "1048576", "64"},
+      {"ARJ bytes", "ARJ.EXE", "1048576", "64"},
+      {"ZIP members", "PKUNZIP.EXE", "1048576", "10"},
+      {"LZH members", "LHA.EXE", "1048576", "10"},
+  };
+  for (const BoundCase& c : cases) {
+    SCOPED_TRACE(c.Format);
+    WriteBytes(Reply + "/XXD.REP", replies[c.Format]);
+    setenv("NORDA_UNPACK_BYTES", c.Bytes, 1);
+    setenv("NORDA_UNPACK_FILES", c.Members, 1);
+    std::vector<std::string> args = {std::string(c.Unpacker) == "PKUNZIP.EXE" ? "-o" : "e", "XXD.REP"};
+    EXPECT_EQ(RunStandin(c.Unpacker, args, Reply, 60), 50);
+    EXPECT_EQ(FolderEntries(Reply), std::vector<std::string>{"XXD.REP"});
+    // Within the bound the same reply unpacks whole.
+    setenv("NORDA_UNPACK_BYTES", "16777216", 1);
+    setenv("NORDA_UNPACK_FILES", "64", 1);
+    EXPECT_EQ(RunStandin(c.Unpacker, args, Reply, 60), 0);
+    EXPECT_GT(FolderEntries(Reply).size(), 2u);
+    for (const std::string& entry : FolderEntries(Reply)) remove((Reply + "/" + entry).c_str());
+  }
+  unsetenv("NORDA_UNPACK_BYTES");
+  unsetenv("NORDA_UNPACK_FILES");
 }
 
 }  // namespace

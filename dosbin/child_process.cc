@@ -8,6 +8,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,17 +50,26 @@ pid_t StartChild(const ChildLaunch& launch) {
   for (const std::string& arg : launch.Argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  const pid_t standin = getpid();
   pid_t pid = fork();
-  if (pid != 0) {
-    if (pid > 0) setpgid(pid, pid);  // also in the parent, so a kill cannot miss the group
-    return pid;
+  if (pid != 0) return pid;
+  // A session of its own: the tool's group, and no terminal to ask on (unzip
+  // would wait there for the password of an encrypted member). Until it is
+  // made, a kill of the group misses, and the kill of the tool itself does not.
+  setsid();
+  // The tool dies with the stand-in, which dies with the door.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != standin) _exit(ChildNotStarted);
+  if (launch.FileSizeLimit > 0) {
+    rlimit size{launch.FileSizeLimit, launch.FileSizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(ChildNotStarted);
   }
-  setpgid(0, 0);
   // Dispositions we ignore must not reach the tool (an ignored SIGPIPE is inherited).
   signal(SIGPIPE, SIG_DFL);
   signal(SIGINT, SIG_DFL);
   signal(SIGQUIT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);  // a file past FileSizeLimit ends the tool at once
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

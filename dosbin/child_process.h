@@ -2,6 +2,7 @@
 // string), its own process group, and a time limit that ends the whole group.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -13,13 +14,14 @@ struct ChildLaunch {
   int StdIn = -1;
   int StdOut = -1;
   int StdErr = -1;
+  uint64_t FileSizeLimit = 0;     // largest file the tool may write, in bytes; 0 for none
 };
 
 // Exit code a child gives when its program could not be started.
 constexpr int ChildNotStarted = 127;
 
-// Starts the child as the leader of a new process group. Returns its pid,
-// or -1 when no process could be made.
+// Starts the child as the leader of a new session and process group, with
+// no controlling terminal, killed when this process dies. Returns its pid, or -1 when no process could be made.
 pid_t StartChild(const ChildLaunch& launch);
 
 // Collects the child when it has ended: true with its exit code (128 + signal

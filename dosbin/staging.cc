@@ -28,7 +28,10 @@ bool IsDosNameChar(unsigned char c) {
   return extra.find(static_cast<char>(c)) != std::string::npos;
 }
 
-void CollectRegularFiles(const std::string& folder, std::vector<std::string>& found) {
+}  // namespace
+
+void ForEachEntryBelow(const std::string& folder,
+                       const std::function<void(const std::string& path, const struct stat& info)>& visit) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
   while (dirent* entry = readdir(dir)) {
@@ -37,16 +40,11 @@ void CollectRegularFiles(const std::string& folder, std::vector<std::string>& fo
     std::string path = folder + "/" + name;
     struct stat info{};
     if (lstat(path.c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode)) {
-      CollectRegularFiles(path, found);
-    } else if (S_ISREG(info.st_mode) && info.st_nlink == 1) {
-      found.push_back(path);
-    }
+    visit(path, info);
+    if (S_ISDIR(info.st_mode)) ForEachEntryBelow(path, visit);
   }
   closedir(dir);
 }
-
-}  // namespace
 
 std::string MakeStagingFolder(const std::string& parent) {
   std::string pattern = parent + "/.norda-XXXXXX";
@@ -85,7 +83,9 @@ std::string MatchCaseless(const std::string& folder, const std::string& name) {
 
 int MoveOutRegularFiles(const std::string& staging, const std::string& target, bool upperCase) {
   std::vector<std::string> files;
-  CollectRegularFiles(staging, files);
+  ForEachEntryBelow(staging, [&](const std::string& path, const struct stat& info) {
+    if (S_ISREG(info.st_mode) && info.st_nlink == 1) files.push_back(path);
+  });
   std::sort(files.begin(), files.end());
   int moved = 0;
   const mode_t mask = umask(0);

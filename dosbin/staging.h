@@ -2,7 +2,9 @@
 // from which only regular files come out, flat and under their own names.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 // Makes a new empty folder ".norda-XXXXXX" inside parent (not a DOS name, so
@@ -19,6 +21,11 @@ std::string FlatName(const std::string& name);
 // The name of the entry of folder that matches name without regard to case,
 // or name itself when none does.
 std::string MatchCaseless(const std::string& folder, const std::string& name);
+
+// Calls visit for every entry below folder, depth first, a folder before
+// what it holds; links are given, never followed.
+void ForEachEntryBelow(const std::string& folder,
+                       const std::function<void(const std::string& path, const struct stat& info)>& visit);
 
 // Moves every regular, singly linked file found anywhere below staging into
 // target, under its flat name (upper-cased when asked), replacing an entry of

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dosbin/crc32.h"
+
 // Gives each test its own drive C: (NORDA_DRIVE_C) and removes it after.
 class StandinTest : public ::testing::Test {
  protected:
@@ -30,6 +32,5 @@ std::string RandomBytes(size_t count, uint32_t seed);
 // Names in a folder (without "." and ".."), sorted.
 std::vector<std::string> FolderEntries(const std::string& folder);
 void MakeFolder(const std::string& path);
-uint32_t Crc32(const std::string& bytes);
 void AppendU16(std::string& bytes, uint16_t value);
 void AppendU32(std::string& bytes, uint32_t value);

@@ -172,7 +172,7 @@ void CompressPacket(const std::string& packetName) {
   Transfers.LastCompressSeconds = ChildRun.LastRunSeconds;
 }
 
-void UnpackReply(const std::string& replyName) {
+UnpackOutcome UnpackReply(const std::string& replyName) {
   DosFile reply;
   NoteFileName(DosFullPath(replyName));
   DosOpenText(reply, replyName);
@@ -187,10 +187,13 @@ void UnpackReply(const std::string& replyName) {
   if (command.Program.empty()) {
     PrintCannotUnpack(firstByte == 0x60 ? "ARJ" : "LZH");
   } else {
+    DosSetUnpackBound(Config.ReplyBound);
     RunExternal(command.Program, command.Tail);
   }
+  if (ChildRun.LastExitStatus == DosUnpackBoundExitCode) return UnpackOutcome::TooLarge;
   if (ChildRun.LastExitStatus != 0)
     FatalError("compression program exits with errorlevel [" + IntToText(ChildRun.LastExitStatus) + "]");
+  return UnpackOutcome::Unpacked;
 }
 
 void SettleAfterTransfer() {

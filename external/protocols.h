@@ -74,9 +74,14 @@ ReceivedFile ReceiveFile(const std::string& extension);
 // nothing ran).
 void CompressPacket(const std::string& packetName);
 
-// Unpacks the reply with the archiver its first byte names. A missing ARJ
-// or LZH archiver is reported and logged; a non-zero status is fatal.
-void UnpackReply(const std::string& replyName);
+// How unpacking a reply ended: the archiver ran (or was missing, which is
+// reported and logged), or it stopped at Config.ReplyBound and unpacked
+// nothing.
+enum class UnpackOutcome { Unpacked, TooLarge };
+
+// Unpacks the reply with the archiver its first byte names, bounded by
+// Config.ReplyBound. Any other non-zero status is fatal.
+UnpackOutcome UnpackReply(const std::string& replyName);
 
 // Waits Transfers.SettleMs.
 void SettleAfterTransfer();

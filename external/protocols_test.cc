@@ -144,6 +144,18 @@ TEST_F(ExternalTest, UnpackerErrorIsFatal) {
             std::string::npos);
 }
 
+// The unpacker is handed the sysop's bound; stopped at it, it unpacked
+// nothing, and that is the caller's packet, not the door's failure.
+TEST_F(ExternalTest, UnpackerStoppedAtTheBoundAnswersTooLarge) {
+  Config.ReplyBound = {8192, 3};
+  WriteChild("c/BIN/PKUNZIP.EXE", "echo \"$NORDA_UNPACK_BYTES $NORDA_UNPACK_FILES\" > " + Root + "/BOUND.TXT\nexit 50\n");
+  WriteHost("c/NORDA1.WRK/NORDA.REP", "PK\x03\x04");
+  EXPECT_EQ(UnpackReply("NORDA.REP"), UnpackOutcome::TooLarge);
+  EXPECT_EQ(ReadHost("BOUND.TXT"), "8192 3\n");
+  WriteChild("c/BIN/PKUNZIP.EXE", "exit 0\n");
+  EXPECT_EQ(UnpackReply("NORDA.REP"), UnpackOutcome::Unpacked);
+}
+
 TEST_F(ExternalTest, ReceiveFileLeavesWhatArrived) {
   Session.LocalMode = true;
   WriteHost("c/UP/NORDA.REP", "reply bytes");

@@ -16,7 +16,7 @@ void ReadEveryMessage() {
   OpenReplyFile(reply, "C:\\NORDATST.MSG");
   uint8_t block[Block];
   ReadReplyBlock(reply, block);
-  if (BlockChainHolds(reply)) {
+  if (DamagedMessage(reply) == 0) {
     while (reply.Next < reply.BlockCount) {
       ReadReplyBlock(reply, block);
       std::string header(reinterpret_cast<const char*>(block), Block);

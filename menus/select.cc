@@ -66,6 +66,20 @@ bool AskOnMessageLine(const std::string& prompt) {
 
 void Refuse(int kind, int n) { ShowOnMessageLine(Ansi.Bold + Ansi.Red + JoinMessage(kind, n)); }
 
+// A number no conference can have: one too large for the door's numbers.
+constexpr int NoConference = -1;
+
+// The conference the answer names: its number, 0 when it is no number, and
+// NoConference for digits past the door's numbers, which would otherwise
+// read as 0 and act on the main conference.
+int AnsweredConference() {
+  std::string digits = TrimLeft(Input.Answer);
+  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.erase(0, 1);
+  bool allDigits = !digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos;
+  if (allDigits && !IsNumber(Input.Answer)) return NoConference;
+  return TextToInt(Input.Answer);
+}
+
 // ---------------------------------------------------------------- commands
 
 // The board's WELCOME screen after a join; true when one was shown.
@@ -93,7 +107,7 @@ bool ShowBoardWelcome(int n) {
 
 void JoinCommand() {
   if (!AskOnMessageLine("Join conference: ")) return ClearMessageLine();
-  int n = TextToInt(Input.Answer);
+  int n = AnsweredConference();
   ClearMessageLine();
   Join(n);
   if (!ConferenceExists(n)) return;
@@ -106,7 +120,7 @@ void JoinCommand() {
 
 void UnjoinCommand() {
   if (!AskOnMessageLine("Unjoin conference: ")) return ClearMessageLine();
-  int n = TextToInt(Input.Answer);
+  int n = AnsweredConference();
   ClearMessageLine();
   Unjoin(n);
   if (ConferenceExists(n) && Conferences[n].JoinState == NotJoined) RefreshFlagCell(n, "---", false);
@@ -114,7 +128,7 @@ void UnjoinCommand() {
 
 void LastReadCommand() {
   if (!AskOnMessageLine("Change last read pointer for conference: ")) return ClearMessageLine();
-  int n = TextToInt(Input.Answer);
+  int n = AnsweredConference();
   if (!IsNumber(Input.Answer) || !ConferenceExists(n)) return Refuse(JoinNoSuchConference, n);
   ConferenceEntry& entry = Conferences[n];
   if (entry.JoinState == NotJoined) return Refuse(JoinNotJoined, n);
@@ -132,7 +146,7 @@ void LastReadCommand() {
 
 void FlagCommand() {
   if (!AskOnMessageLine("Change flag for conference: ")) return ClearMessageLine();
-  int n = TextToInt(Input.Answer);
+  int n = AnsweredConference();
   if (!ConferenceExists(n)) return Refuse(JoinNoSuchConference, n);
   uint8_t state = Conferences[n].JoinState;
   if (state == JoinPending) {

@@ -52,6 +52,14 @@ void RemoveOtherMembers(const std::set<std::string>& before, const std::string& 
   }
 }
 
+// A reply that unpacks past the bound is refused whole: nothing of it posts.
+void RefuseLargeReply(const std::string& replyName) {
+  LogLine("reply packet [" + replyName + "] too large: more than " +
+          IntToText(static_cast<int64_t>(Config.ReplyBound.Bytes / 1024)) + "K or " +
+          IntToText(Config.ReplyBound.Members) + " files unpacked");
+  Print(Ansi.Bold + Ansi.Red + "Your uploaded packet is too large.  Cannot process." + Ansi.LineEnd);
+}
+
 void ReadMessageFile(const std::string& messageName) {
   if (FindReceivedFile(messageName).Arrived) {
     ProcessReply();
@@ -80,9 +88,15 @@ void UploadCommand(bool receive) {
     return;
   }
   ReportSpeed(replyName, reply.Size);
-  std::set<std::string> before = WorkDirectoryFiles();
-  UnpackReply(replyName);
+  // A message file already here is none of this reply's.
   std::string messageName = Config.BbsId + ".MSG";
+  DosDeleteFile(messageName);
+  std::set<std::string> before = WorkDirectoryFiles();
+  if (UnpackReply(replyName) == UnpackOutcome::TooLarge) {
+    RemoveOtherMembers(before, "");
+    RefuseLargeReply(replyName);
+    return;
+  }
   RemoveOtherMembers(before, messageName);
   ReadMessageFile(messageName);
 }

@@ -1,6 +1,8 @@
 // Scanning a conference's board into the packet.
 #include "qwk/download_scan.h"
 
+#include <unordered_map>
+
 #include "common/text.h"
 #include "msgbase/header_file.h"
 #include "msgbase/message_text.h"
@@ -26,7 +28,27 @@ struct ConferenceScan {
   uint16_t Personal = 0;
   bool AnyRead = false;
   uint16_t LastNumber = 0;  // number of the last header read
+  // Reply -> the message whose reply links name it, for the headers read.
+  std::unordered_map<uint16_t, uint16_t> AnsweredBy;
 };
+
+// Notes the replies that header's links name. In a netmail conference the
+// third link may hold a net-status poster's name hash instead; a reply
+// always comes after the message it answers.
+void NoteReplies(const MessageHeader& header, bool thirdIsLink, ConferenceScan& scan) {
+  uint16_t links[] = {header.ReplyLink1, header.ReplyLink2, thirdIsLink ? header.ReplyLink3 : uint16_t{0}};
+  for (uint16_t link : links) {
+    if (link > header.Number) scan.AnsweredBy.emplace(link, header.Number);
+  }
+}
+
+// The message this one answers: as posting stored it, else as the links of
+// a header read before name it; 0 when neither knows.
+uint16_t AnsweredMessage(const MessageHeader& header, const ConferenceScan& scan) {
+  if (header.ReplyTo != 0) return header.ReplyTo;
+  auto found = scan.AnsweredBy.find(header.Number);
+  return found == scan.AnsweredBy.end() ? 0 : found->second;
+}
 
 bool IsAbortKey(uint8_t key) {
   return key == 0x03 || key == 0x0B || key == 0x18 || key == 0x1B || key == ' ';
@@ -47,21 +69,23 @@ void AbortBuild() {
 // False when the caller asked to abort.
 bool ScanMessages(int n, ConferenceScan& scan) {
   WantRules rules = CurrentWantRules(n);
+  bool thirdIsLink = !ConferenceHere.Netmail;
   MessageHeader header;
   while (ReadHeader(Build.Headers, header)) {
     scan.AnyRead = true;
     scan.LastNumber = RecordMessageNumber(Build.Headers);
     if (PollKey() && IsAbortKey(Input.LastPolledKey)) return false;
+    NoteReplies(header, thirdIsLink, scan);
     if (WantMessageBy(header, rules)) {
       ++scan.Taken;
       ++Build.PacketMessageCount;
-      bool toCaller = AddressedToCaller(header, Session.QwkUserName);
+      bool toCaller = AddressedToCaller(header, rules.UserName);
       if (toCaller) {
         ++scan.Personal;
         MarkReceived(Build.Headers, header);
       }
       WriteMessage(n, header, toCaller || AddressedToEveryReader(header), Build.PacketMessageCount,
-                   Build.Text);
+                   AnsweredMessage(header, scan), Build.Text);
     }
     // The board's end is looked at first: a limit reached on its last record
     // is noticed by the next conference, after this one's row.

@@ -114,10 +114,10 @@ void FinishPersonalIndex() {
 }
 
 void WriteMessage(int conference, const MessageHeader& host, bool personal, uint16_t logical,
-                  TextReader& reader) {
+                  uint16_t reference, TextReader& reader) {
   uint32_t position = OpenPacket.MessageBlocks;
   uint8_t block[QwkBlockSize];
-  EncodeHostHeader(host, conference, Session.QwkUserName, logical, block);
+  EncodeHostHeader(host, conference, Session.QwkUserName, logical, reference, block);
   AppendMessagesBlock(block);
 
   AddIndexEntry(OpenPacket.ConferenceIndexOut, OpenPacket.ConferenceEntries, position + 1,

@@ -42,11 +42,12 @@ void FinishIndex();              // closes, and deletes it when empty
 void StartPersonalIndex();
 void FinishPersonalIndex();
 
-// Writes message host of conference n: its header (QwkLogical = logical),
-// its index entries (personal: also PERSONAL.NDX) and its text from reader,
-// or the CORRUPTED notice when the text is missing (logged and shown).
+// Writes message host of conference n: its header (QwkLogical = logical,
+// QwkReference = reference, the message it answers), its index entries
+// (personal: also PERSONAL.NDX) and its text from reader, or the CORRUPTED
+// notice when the text is missing (logged and shown).
 void WriteMessage(int conference, const MessageHeader& host, bool personal, uint16_t logical,
-                  TextReader& reader);
+                  uint16_t reference, TextReader& reader);
 
 // Closes every packet file left open, dropping what is not yet written
 // (an aborted or failed build); errors ignored.

@@ -51,10 +51,10 @@ TEST_F(MessagesFileTest, BannerHeadersTextsAndIndexes) {
   StartMessagesFile();
   StartPersonalIndex();
   StartIndex(300);
-  WriteMessage(300, Host(1), false, 1, Reader);              // empty text
-  WriteMessage(300, Host(2, "JOHN DOE"), true, 2, Reader);   // 127 characters
-  WriteMessage(300, Host(3), false, 3, Reader);              // tear line
-  WriteMessage(300, Host(4), false, 4, Reader);              // marker missing
+  WriteMessage(300, Host(1), false, 1, 0, Reader);              // empty text
+  WriteMessage(300, Host(2, "JOHN DOE"), true, 2, 0, Reader);   // 127 characters
+  WriteMessage(300, Host(3), false, 3, 0, Reader);              // tear line
+  WriteMessage(300, Host(4), false, 4, 0, Reader);              // marker missing
   FinishIndex();
   CloseMessagesFile();
   FinishPersonalIndex();
@@ -114,8 +114,8 @@ TEST_F(MessagesFileTest, LongTextHeaderIsCompletedAfterItsBlocksWentOut) {
   StartMessagesFile();
   StartPersonalIndex();
   StartIndex(1);
-  WriteMessage(1, Host(1), false, 1, Reader);
-  WriteMessage(1, Host(2), false, 2, Reader);
+  WriteMessage(1, Host(1), false, 1, 0, Reader);
+  WriteMessage(1, Host(2), false, 2, 0, Reader);
   FinishIndex();
   CloseMessagesFile();
   FinishPersonalIndex();

@@ -92,7 +92,7 @@ void DecodeQwkHeader(const uint8_t* block, QwkHeader& header) {
 }
 
 void EncodeHostHeader(const MessageHeader& host, int conference, std::string_view userName,
-                      uint16_t logical, uint8_t* block) {
+                      uint16_t logical, uint16_t reference, uint8_t* block) {
   memset(block, ' ', QwkBlockSize);
   PutU8(block, L::Status, static_cast<uint8_t>(StatusOf(host)));
   PutNumber(block, L::Number, L::NumberWidth, host.Number);
@@ -104,7 +104,7 @@ void EncodeHostHeader(const MessageHeader& host, int conference, std::string_vie
   PutUpperText(block, L::To, L::NameWidth, everyReader ? userName : to);
   PutUpperText(block, L::From, L::NameWidth, QwkName(host.From));
   PutText(block, L::Subject, L::NameWidth, QwkName(host.Subject));
-  if (host.ReplyLink1 != 0) PutNumber(block, L::Reference, L::ReferenceWidth, host.ReplyLink1);
+  if (reference != 0) PutNumber(block, L::Reference, L::ReferenceWidth, reference);
   PutU8(block, L::Active, QwkActiveMark);
   PutU16(block, L::Conference, static_cast<uint16_t>(conference));
   PutU16(block, L::Logical, logical);

@@ -88,8 +88,8 @@ std::string_view QwkName(const std::string& host);
 // The packet's header block for a host message of conference n, straight
 // from the host's record: status from Privacy and the received bit, date
 // and time with their leading blanks as "0" (hour 24 as 00), To and From
-// upper-cased (To of every reader as userName), the first reply link as the
-// reference, no password, QwkNetTag blank. QwkBlocks is left blank for the
-// writer (EncodeQwkSize).
+// upper-cased (To of every reader as userName), the message it answers as
+// the reference (blank for 0), no password, QwkNetTag blank. QwkBlocks is
+// left blank for the writer (EncodeQwkSize).
 void EncodeHostHeader(const MessageHeader& host, int conference, std::string_view userName,
-                      uint16_t logical, uint8_t* block);
+                      uint16_t logical, uint16_t reference, uint8_t* block);

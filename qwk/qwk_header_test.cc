@@ -16,7 +16,7 @@ MessageHeader HostHeader() {
   host.Subject = "Re: Modems and more modems";  // 26 characters, cut to 25
   host.Date = " 1-05-92";
   host.Time = "24:07";
-  host.ReplyLink1 = 1200;
+  host.ReplyLink1 = 1300;  // a reply to it: not the reference
   return host;
 }
 
@@ -29,7 +29,7 @@ std::string Text(const uint8_t* block, size_t offset, size_t width) {
 TEST(QwkHeaderBlock, GoldenBytes) {
   uint8_t block[QwkBlockSize];
   memset(block, 'x', QwkBlockSize);  // every byte is written
-  EncodeHostHeader(HostHeader(), 300, "JOHN DOE", 0x0102, block);
+  EncodeHostHeader(HostHeader(), 300, "JOHN DOE", 0x0102, 1200, block);
   EncodeQwkSize(3, '*', block);
   std::string expected = std::string(" ") + "1234   " + "01-05-92" + "00:07" +
                          "ALL                      " + "JOHN DOE                 " +
@@ -60,14 +60,13 @@ TEST(QwkHeaderBlock, StatusReferenceAndEveryReader) {
     MessageHeader host = HostHeader();
     host.Privacy = c.privacy;
     host.Flags = c.flags;
-    EncodeHostHeader(host, 0, "X", 1, block);
+    EncodeHostHeader(host, 0, "X", 1, 0, block);
     EXPECT_EQ(block[QwkLayout::Status], c.status);
   }
   MessageHeader host = HostHeader();
   host.To = "\x15whoever";
-  host.ReplyLink1 = 0;
   host.Time = " 9:05";
-  EncodeHostHeader(host, 0, "Jane Roe", 1, block);
+  EncodeHostHeader(host, 0, "Jane Roe", 1, 0, block);
   EXPECT_EQ(Text(block, QwkLayout::To, 25), "JANE ROE" + std::string(17, ' '));
   EXPECT_EQ(Text(block, QwkLayout::Time, 5), "09:05");
   EXPECT_EQ(Text(block, QwkLayout::Reference, 8), std::string(8, ' '));

@@ -1,27 +1,27 @@
 // The selection rule of the message scan.
 #include "qwk/want_message.h"
 
-#include "qwk/qwk_header.h"
+#include "common/text.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 
 namespace {
 
-std::string_view QwkFrom(const MessageHeader& header) { return QwkName(header.From); }
+bool FromCaller(const MessageHeader& header, const WantRules& rules) {
+  return SameName(header.From, rules.UserName);
+}
 
 bool ByScanFlag(const MessageHeader& header, const WantRules& rules) {
-  std::string_view to = QwkTo(header);
-  std::string_view from = QwkFrom(header);
-  bool toCaller = to == rules.UserName || AddressedToEveryReader(header);
+  bool toCaller = AddressedToCaller(header, rules.UserName) || AddressedToEveryReader(header);
   switch (rules.Flag) {
     case ScanFlag::All:
       if (header.Privacy != PrivacyPrivate) return true;
       return rules.IsSysop || (rules.NetStatusHere && rules.OptionI) || toCaller ||
-             from == rules.UserName;
+             FromCaller(header, rules);
     case ScanFlag::You:
       return toCaller;
     case ScanFlag::YouAndAll:
-      return toCaller || to == "All";
+      return toCaller || SameName(header.To, "All");
     case ScanFlag::Not:
       return false;
   }
@@ -29,10 +29,11 @@ bool ByScanFlag(const MessageHeader& header, const WantRules& rules) {
 }
 }  // namespace
 
-std::string_view QwkTo(const MessageHeader& header) { return QwkName(header.To); }
-
-bool AddressedToCaller(const MessageHeader& header, std::string_view userName) {
-  return QwkTo(header) == userName;
+// Posting stores an addressee proper-cased with single blanks, while the
+// host keeps the caller's name as it was typed at logon: both are compared
+// in posting's form, so a reply reaches the caller whatever case it is in.
+bool AddressedToCaller(const MessageHeader& header, const std::string& userName) {
+  return SameName(header.To, userName);
 }
 
 bool AddressedToEveryReader(const MessageHeader& header) {
@@ -49,13 +50,13 @@ bool WantMessageBy(const MessageHeader& header, const WantRules& rules) {
   }
   if (!ByScanFlag(header, rules)) return false;
   if (rules.OptionT && header.NetmailNet != 0) return false;
-  if (QwkFrom(header) == rules.UserName && !rules.OwnMessages) return false;
+  if (FromCaller(header, rules) && !rules.OwnMessages) return false;
   return true;
 }
 
 WantRules CurrentWantRules(int conference) {
   WantRules rules;
-  rules.UserName = Session.QwkUserName;
+  rules.UserName = Session.UserName;
   rules.NameHash = Session.NameHash;
   rules.Flag = GetScanFlag(Settings, conference);
   rules.IsSysop = Session.IsSysop;

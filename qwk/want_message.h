@@ -10,7 +10,7 @@
 
 // Everything the choice depends on besides the header.
 struct WantRules {
-  std::string UserName;          // QwkUserName, 25 at most
+  std::string UserName;          // the caller's name as the host holds it
   uint16_t NameHash = 0;         // the caller's name hash
   ScanFlag Flag = ScanFlag::All; // the caller's flag for the conference
   bool IsSysop = false;
@@ -28,9 +28,7 @@ WantRules CurrentWantRules(int conference);
 // The selection of header in conference n for the caller.
 bool WantMessage(const MessageHeader& header, int conference);
 
-// The header's To as the packet compares it: cut to 25 characters.
-std::string_view QwkTo(const MessageHeader& header);
-// True when the header is addressed to the caller by name (case exact).
-bool AddressedToCaller(const MessageHeader& header, std::string_view userName);
+// True when the header is addressed to the caller by name (SameName).
+bool AddressedToCaller(const MessageHeader& header, const std::string& userName);
 // True when its To begins with character 21, every reader.
 bool AddressedToEveryReader(const MessageHeader& header);

@@ -32,9 +32,9 @@ TEST(WantMessage, ByScanFlag) {
   } cases[] = {
       {"public to other", Header("X", "BOB"), true, false, false},
       {"public to All", Header("X", "All"), true, false, true},
-      {"public to ALL", Header("X", "ALL"), true, false, false},
+      {"public to ALL", Header("X", "ALL"), true, false, true},
+      {"public to all", Header("X", "all"), true, false, true},
       {"public to caller", Header("X", "JOHN DOE"), true, true, true},
-      {"case differs", Header("X", "John Doe"), true, false, false},
       {"every reader", Header("X", every + "ALL"), true, true, true},
       {"private to other", Header("X", "BOB", 1), false, false, false},
       {"private to caller", Header("X", "JOHN DOE", 1), true, true, true},
@@ -47,6 +47,32 @@ TEST(WantMessage, ByScanFlag) {
     EXPECT_EQ(WantMessageBy(c.header, Rules(ScanFlag::You)), c.you);
     EXPECT_EQ(WantMessageBy(c.header, Rules(ScanFlag::YouAndAll)), c.youAndAll);
     EXPECT_FALSE(WantMessageBy(c.header, Rules(ScanFlag::Not)));
+  }
+}
+
+// The caller's host name and a message's names in every form posting and
+// the host may give them: the caller's own mail is found in all of them.
+TEST(WantMessage, NamesCompareWithoutCaseAndWithSingleBlanks) {
+  const char* callerForms[] = {"JOHN DOE", "John Doe", "jOhN dOE", "JOHN  DOE", "John Doe  "};
+  const char* messageForms[] = {"JOHN DOE", "John Doe", "john  doe", "JOHN   DOE "};
+  for (const char* caller : callerForms) {
+    for (const char* form : messageForms) {
+      SCOPED_TRACE(std::string(caller) + " / " + form);
+      WantRules rules = Rules(ScanFlag::All);
+      rules.UserName = caller;
+      EXPECT_TRUE(AddressedToCaller(Header("X", form), caller));
+      for (ScanFlag flag : {ScanFlag::All, ScanFlag::You, ScanFlag::YouAndAll}) {
+        rules.Flag = flag;
+        EXPECT_TRUE(WantMessageBy(Header("MARY MINOR", form), rules));
+        EXPECT_TRUE(WantMessageBy(Header("MARY MINOR", form, 1), rules));  // private to the caller
+        rules.OwnMessages = false;
+        EXPECT_FALSE(WantMessageBy(Header(form, "All"), rules));
+        rules.OwnMessages = true;
+        EXPECT_EQ(WantMessageBy(Header(form, "MARY MINOR", 1), rules), flag == ScanFlag::All);
+      }
+    }
+    EXPECT_FALSE(AddressedToCaller(Header("X", "JOHN DOES"), caller));
+    EXPECT_FALSE(AddressedToCaller(Header("X", "JOHNDOE"), caller));
   }
 }
 

@@ -71,7 +71,9 @@ void ApplyConferenceRules(ReplyPlan& plan) {
       Reading.RejectionNote = "Cannot post public messages in a private messages only confernece";
     }
   }
-  Reading.RejectionNote = CutText(Reading.RejectionNote, MaxNote);
+  // A note may quote the reply (its conference field, its first line): it is
+  // posted and shown cleaned like every line of the reply.
+  Reading.RejectionNote = CutText(CleanReplyLine(Reading.RejectionNote, ConferenceHere.Strip), MaxNote);
   if (Reading.RejectionNote.empty()) return;
   PrintLine(Ansi.Red, Reading.RejectionNote);
   Reading.Conference = Config.SysopConference;
@@ -119,7 +121,7 @@ bool TakeWriter(MessageHeader& header) {
     Print(header.From + " -> ");
     return true;
   }
-  if (UpperCase(from) != UpperCase(Session.QwkUserName)) {
+  if (!SameName(from, Session.UserName)) {
     PrintLine(Ansi.Red, "Cannot post message because it is not from the user online");
     LogLine("identity crisis");
     return false;
@@ -160,21 +162,31 @@ std::vector<std::string> PostedLines() {
   return lines;
 }
 
+// True when the board's numbers are used up: its last message is 65535. Read
+// under the new-record lock, so no other door can fill it meanwhile.
+bool BoardFull(const HeaderFile& headers) {
+  constexpr uint32_t HighestNumber = 0xFFFF;
+  return headers.RecordCount + headers.BaseNumber > HighestNumber;
+}
+
 // The duplicate scan and the append. The scan's end (the records added
 // meanwhile) and the append run under the board's new-record lock, so that
 // two doors posting the same reply at once cannot both post it. Returns the
-// new number, 0 for a duplicate.
+// new number, 0 for a duplicate or a full board: the reply is refused alone
+// and the packet goes on.
 uint16_t ScanAndAppend(MessageHeader& header, const std::vector<std::string>& lines, uint16_t reference) {
   bool scan = !(HasDoorOption('X') && !Reading.FirstScanPending);
   HeaderFile headers;
   OpenHeaders(headers, Reading.Conference);
   uint32_t scanned = headers.RecordCount;
   bool duplicate = scan && FindDuplicate(headers, 0, scanned, header, true);
+  bool full = false;
   uint16_t number = 0;
   if (!duplicate) {
     LockHeaders(headers);
     duplicate = scan && FindDuplicate(headers, scanned, headers.RecordCount, header, false);
-    if (!duplicate) {
+    full = !duplicate && BoardFull(headers);
+    if (!duplicate && !full) {
       number = AppendLocked(headers, Reading.Conference, header, lines);
       if (reference != 0) LinkReply(Reading.Conference, reference, number);
     }
@@ -184,6 +196,11 @@ uint16_t ScanAndAppend(MessageHeader& header, const std::vector<std::string>& li
   if (duplicate) {
     PrintLine(Ansi.Red, "Message not posted as it has been identified as a duplicate");
     LogLine("duplicate");
+    return 0;
+  }
+  if (full) {
+    PrintLine(Ansi.Red, "Message not posted as the message base is full");
+    LogLine("message base full [" + Conferences[Reading.Conference].BoardFolder + "]");
     return 0;
   }
   if (scan) {

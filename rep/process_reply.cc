@@ -98,11 +98,21 @@ void WithdrawNetmailCredits() {
 }
 
 void BookPacket() {
+  Reading.BookingDue = false;  // a failure while booking must not book twice
   Settings.MessagesUploaded = AddCapped(Settings.MessagesUploaded, Reading.PostedCount);
   SaveSettings();
   DepositTimeBank();
   WithdrawNetmailCredits();
   SaveUserRecord();
+}
+
+// Nothing of a damaged packet is posted: the caller and the log hear where
+// it broke before the door ends.
+[[noreturn]] void FailDamagedPacket(uint32_t message) {
+  std::string text = "Reply packet damaged at reply " + IntToText(message) + ": none of its replies was posted.";
+  PrintRefusal(text);
+  LogLine(text);
+  FailReplyRead(Reading.Packet);
 }
 
 }  // namespace
@@ -118,6 +128,7 @@ void ProcessReply() {
   std::string name = Config.BbsId + ".MSG";
   ReplyFile& packet = Reading.Packet;
   OpenReplyFile(packet, name);
+  if (packet.BlockCount == 0) FailDamagedPacket(1);
   uint8_t block[QwkBlockSize];
   ReadReplyBlock(packet, block);
   std::string id(reinterpret_cast<const char*>(block), QwkBlockSize);
@@ -132,7 +143,8 @@ void ProcessReply() {
     return;
   }
   // Nothing is posted from a packet whose counts do not hold together.
-  if (!BlockChainHolds(packet)) FailReplyRead(packet);
+  if (uint32_t damaged = DamagedMessage(packet); damaged != 0) FailDamagedPacket(damaged);
+  Reading.BookingDue = true;
   while (packet.Next < packet.BlockCount) {
     uint32_t blocks = ReadMessageHeader();
     if (IsControlAddressee(TrimRight(Reading.Qwk.QwkTo))) ProcessControlMessage(blocks);
@@ -143,5 +155,15 @@ void ProcessReply() {
   DosDeleteFile(name);
   CheckIo();
   PrintSeparator();
+  BookPacket();
+}
+
+void BookInterruptedReading() {
+  if (!Reading.BookingDue) return;
+  CloseReplyFile(Reading.Packet);
+  if (Reading.PostedCount == 0 && Reading.NetmailCreditsUsed == 0) {
+    Reading.BookingDue = false;
+    return;
+  }
   BookPacket();
 }

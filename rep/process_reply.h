@@ -11,6 +11,11 @@
 // Reads BBS ID + ".MSG" in the work directory.
 void ProcessReply();
 
+// Books what a reading cut short by a fatal error had posted (uploaded
+// count, time-bank deposit, netmail credits), so that nothing posted goes
+// unpaid; does nothing when no reading was under way. Leaving calls it.
+void BookInterruptedReading();
+
 // True when a message to this addressee (trailing blanks removed) is a
 // control message: "QMAIL", "NORDA" or "VELKO", in capitals.
 bool IsControlAddressee(const std::string& to);

@@ -47,8 +47,6 @@ void OpenReplyFile(ReplyFile& reply, const std::string& name) {
   CheckIo();
   reply.BlockCount = bytes / QwkBlockSize;
   reply.Next = 0;
-  // A cut-off last block is a damaged packet: nothing of it is posted.
-  if (bytes % QwkBlockSize != 0) FailReplyRead(reply);
 }
 
 void ReadReplyBlock(ReplyFile& reply, uint8_t* block) {
@@ -82,12 +80,14 @@ uint32_t MessageBlocks(const uint8_t* headerBlock) {
   return count;
 }
 
-bool BlockChainHolds(ReplyFile& reply) {
+uint32_t DamagedMessage(ReplyFile& reply) {
   uint32_t kept = reply.Next;
   uint32_t at = 1;  // block 1 (0-based 0) is the BBS ID
+  uint32_t message = 0;
   uint8_t block[QwkBlockSize];
   bool holds = true;
   while (holds && at < reply.BlockCount) {
+    ++message;
     reply.Next = at;
     SeekNext(reply);
     DosReadRecord(reply.File, block);
@@ -97,7 +97,7 @@ bool BlockChainHolds(ReplyFile& reply) {
     at += count;
   }
   reply.Next = kept;
-  return holds;
+  return holds ? 0 : message;
 }
 
 void FailReplyRead(ReplyFile& reply) {

@@ -21,8 +21,9 @@ struct ReplyFile {
 // signs, other characters, more than nine digits).
 bool ReadFieldNumber(const std::string& field, uint32_t& value);
 
-// Opens the file in the work directory; fatal when it cannot be opened or
-// does not hold whole blocks.
+// Opens the file in the work directory; fatal when it cannot be opened. A
+// tail shorter than a block after the last whole one is no block (some
+// tools end a file with a DOS end-of-file mark) and is passed over.
 void OpenReplyFile(ReplyFile& reply, const std::string& name);
 
 // Reads the next block; fatal past the last one.
@@ -34,9 +35,11 @@ void ReadReplyBlocks(ReplyFile& reply, uint32_t count, std::string& text);
 // Moves past count blocks; fatal past the last one.
 void SkipReplyBlocks(ReplyFile& reply, uint32_t count);
 
-// From block 2 on: every message's count is a number of at least 1 and the
-// counts end exactly at the file's last block. The position is kept.
-bool BlockChainHolds(ReplyFile& reply);
+// From block 2 on: every message's count must be a number of at least 1 and
+// the counts must end exactly at the file's last whole block. Returns the
+// first message (1 for the first) that breaks the chain, 0 when it holds.
+// The position is kept.
+uint32_t DamagedMessage(ReplyFile& reply);
 
 // A message's count, read from its header block (the chain check has made
 // sure it is a number of at least 1).

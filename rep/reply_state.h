@@ -16,6 +16,7 @@ struct ReplyReading {
   uint16_t PostedCount = 0;         // replies posted
   uint16_t NetmailCreditsUsed = 0;  // credits charged so far
   bool FirstScanPending = true;     // the next reply gets a full duplicate scan
+  bool BookingDue = false;          // walking the messages: what is posted is not booked yet
 
   // The reply.
   QwkHeader Qwk;                    // fields as they stand in the block, blanks kept

@@ -52,6 +52,13 @@ void SetConfigDefaults() {
   Config.GoodbyeFile = DefaultDisplayFile("GTBYE");
 }
 
+// A bound of RS or RF: a positive number, else the default (a bound of 0
+// would refuse every reply packet).
+uint64_t BoundValue(const std::string& value, uint64_t unit, uint64_t fallback) {
+  int64_t number = TextToInt(value);
+  return number > 0 ? static_cast<uint64_t>(number) * unit : fallback;
+}
+
 // "NAME/rest" for this caller: the rest, or false for another caller.
 bool ValueForCaller(const std::string& value, std::string& rest) {
   size_t slash = value.find('/');
@@ -95,6 +102,9 @@ void ApplyKeyLine(std::string line) {
     if (ValueForCaller(value, ids)) Config.NetStatusIds = CutText(UpperCase(ids), 25);
   } else if (key == "SP") ApplySpecialPerson(value);
   else if (key == "DN") Config.DefaultNet = CutText(upper, 2);
+  else if (key == "RS") Config.ReplyBound.Bytes = BoundValue(value, 1024, DosDefaultUnpackBound.Bytes);
+  else if (key == "RF")
+    Config.ReplyBound.Members = static_cast<uint32_t>(BoundValue(value, 1, DosDefaultUnpackBound.Members));
 }
 
 // Each flag letter toggles its bit; other characters are ignored.

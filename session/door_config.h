@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos.h"
+
 constexpr int ConferenceCount = 510;  // conference numbers 0..509
 constexpr int NetworkCount = 10;      // networks that fit into NetworkIds
 constexpr int NoConference = -1;      // a NetmailRouting entry of "none"
@@ -60,6 +62,7 @@ struct DoorConfig {
   uint16_t HomeNet = 0;               // NT
   std::string NetStatusIds;           // NS value for this caller, 25, upper case
   std::string DefaultNet = "LO";      // DN, 2, upper case
+  DosUnpackBound ReplyBound = DosDefaultUnpackBound;  // RS (kilobytes) and RF (members) of an unpacked reply
   bool NetStatus = false;             // NetStatusIds not empty
   std::string NetworkIds;             // "LO FN IN ": each id and a blank, 30 at most
   std::array<int, NetworkCount> NetmailRouting{};  // conference per network, or NoConference

@@ -56,6 +56,26 @@ TEST_F(DoorConfigTest, LimitsOfAFastLineStopAtTheirTop) {
   EXPECT_EQ(Config.PacketLimit, 65535) << "2000 x 48 does not fit 16 bits";
 }
 
+TEST_F(DoorConfigTest, ReplyBoundsFromRsAndRfElseTheDefaults) {
+  struct Case {
+    const char* Lines;
+    uint64_t Bytes;
+    uint32_t Members;
+  } cases[] = {
+      {"", DosDefaultUnpackBound.Bytes, DosDefaultUnpackBound.Members},
+      {"RS=1024   <- kilobytes\r\nrf=5\r\n", 1024u * 1024, 5},
+      {"RS=0\r\nRF=none\r\n", DosDefaultUnpackBound.Bytes, DosDefaultUnpackBound.Members},
+      {"RS=-3\r\nRF=2\r\nRF=-1\r\n", DosDefaultUnpackBound.Bytes, DosDefaultUnpackBound.Members},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Lines);
+    ClearConferenceTable();
+    Load(c.Lines);
+    EXPECT_EQ(Config.ReplyBound.Bytes, c.Bytes);
+    EXPECT_EQ(Config.ReplyBound.Members, c.Members);
+  }
+}
+
 TEST_F(DoorConfigTest, ConferenceLinesFlagsNetworksAndAccess) {
   Load(ConfLine(2, 'B', "HIGHER", "C:\\MSG\\HIGH") + ConfLine(3, 'C', "NET", "fn=c:\\msg\\net,pp N") +
        ConfLine(4, 'D', "LOWER", "C:\\MSG\\LOW") + ConfLine(5, 'D', "EXACT", "C:\\MSG\\EX,A") +

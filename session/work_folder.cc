@@ -39,3 +39,10 @@ void CleanWorkDirectory() {
   DeleteMatching("BLT*.*");
   for (const char* extension : {".PTR", ".REP", ".MSG"}) DosDeleteFile(Config.BbsId + extension);
 }
+
+uint32_t EmptyWorkDirectory() {
+  for (void (*closer)() : WorkFileClosers) closer();
+  uint32_t removed = 0;
+  DosEmptyCurrentFolder(removed);
+  return removed;
+}

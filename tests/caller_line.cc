@@ -226,6 +226,21 @@ void TypeLocally(Line& line, const std::string& keys) {
   (void)written;
 }
 
+UploadCall UploadOverLine(const SampleHost& host, const std::string& folder) {
+  UploadCall call;
+  Line line = StartDoorOnLine(host);
+  if (line.Door <= 0 || !ReadUntil(line, MenuPrompt)) return call;
+  size_t mark = line.Received.size();
+  Type(line, "u\r");
+  if (ReadUntil(line, ReadyText, mark)) {
+    call.SenderExit = RunOnLine(line, {"/usr/bin/sz", "-q", "NORDATST.REP"}, folder);
+    if (ReadUntil(line, MenuPrompt, mark)) call.Shown = line.Received.substr(mark);
+  }
+  Type(line, "q\r");
+  call.DoorExit = FinishDoor(line);
+  return call;
+}
+
 std::string SettingsFileFor(char protocol, const std::vector<std::string>& callers) {
   std::string file((1 + callers.size()) * SettingsRecordSize, '\0');
   EncodeSettings(DefaultSettings(SettingsRevision), reinterpret_cast<uint8_t*>(file.data()));

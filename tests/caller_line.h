@@ -71,6 +71,15 @@ int RunOnLine(Line& line, const std::vector<std::string>& args, const std::strin
 // Waits for the door to end, reading what it still sends; its exit code.
 int FinishDoor(Line& line, int seconds = 60);
 
+// A call on a line (StartDoorOnLine) that sends folder/NORDATST.REP with
+// lrzsz's sz at the main menu's U, then quits.
+struct UploadCall {
+  std::string Shown;   // what the caller saw from U to the menu again; "" when it never came back
+  int SenderExit = -1;  // sz's exit code
+  int DoorExit = -1;
+};
+UploadCall UploadOverLine(const SampleHost& host, const std::string& folder);
+
 // NORDA.CTL with its header and a record for each caller (JOHN DOE when
 // none are named) using the protocol.
 std::string SettingsFileFor(char protocol, const std::vector<std::string>& callers = {"JOHN DOE"});

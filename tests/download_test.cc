@@ -36,6 +36,7 @@ struct PacketMessage {
   char Status = 0;
   int Number = 0;
   std::string To;          // trailing blanks removed
+  std::string Reference;   // trailing blanks removed
   int Blocks = 0;
   int Conference = 0;
   int Logical = 0;
@@ -58,6 +59,7 @@ std::vector<PacketMessage> ReadMessages(const std::string& dat, size_t extraBloc
     m.Status = dat[at];
     m.Number = std::stoi(dat.substr(at + 1, 7));
     m.To = Trim(dat.substr(at + 21, 25));
+    m.Reference = Trim(dat.substr(at + 108, 8));
     m.Blocks = std::stoi(dat.substr(at + 116, 6));
     m.Conference = Word(dat, at + 123);
     m.Logical = Word(dat, at + 125);
@@ -226,6 +228,12 @@ TEST_F(DownloadRun, MainBoardLeavesOutOthersPrivateMailTheCallersOwnAndDeleted) 
   EXPECT_EQ(Find(messages, 0, 14)->Text, "CORRUPTED [C:\\GT\\MSG\\MAIN\\GTMSGS\\00002.MES] \x18SOM3");
   EXPECT_EQ(Find(messages, 0, 15)->Text.find("CORRUPTED"), std::string::npos);  // found after the rewind
   EXPECT_EQ(Find(messages, 0, 9)->Blocks, 2);  // empty text: one block of blanks
+  // The reference is the message answered: 2 says so itself; 17 says
+  // nothing, but 1's reply links name it; 1 answers none.
+  EXPECT_EQ(Find(messages, 0, 2)->Reference, "1");
+  EXPECT_EQ(Find(messages, 0, 17)->Reference, "1");
+  EXPECT_EQ(Find(messages, 0, 1)->Reference, "");
+  EXPECT_EQ(Find(messages, 0, 19)->Status, '-');  // to "John Doe": the caller's, received
 }
 
 TEST_F(DownloadRun, NumbersNearTheTopComeFromTheirTextFile) {
@@ -288,7 +296,10 @@ TEST_F(DownloadRun, HostBoardsChangeOnlyInTheReceivedBitsOfTheCallersMail) {
       if (after[board][i] == bytes[i]) continue;
       EXPECT_EQ(i % Block, 119u) << i;
       EXPECT_EQ(after[board][i], static_cast<char>(bytes[i] | 1)) << i;
-      EXPECT_EQ(std::string(after[board].c_str() + i - 119 + 34), "JOHN DOE");
+      // Mail to the caller in any case of his name (MAIN's 19 is to "John Doe").
+      std::string to = after[board].c_str() + i - 119 + 34;
+      for (char& c : to) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+      EXPECT_EQ(to, "JOHN DOE");
     }
   }
 }

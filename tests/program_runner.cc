@@ -237,9 +237,12 @@ std::string WriteReplyWithOfflineReader(const std::string& packet, const std::st
   const std::pair<const char*, const std::string*> texts[] = {{"MM_REPLY_TEXT", &replies.ReplyText},
                                                               {"MM_LETTER_TEXT", &replies.LetterText},
                                                               {"MM_LETTER_TO", &replies.LetterTo},
-                                                              {"MM_LETTER_SUBJECT", &replies.LetterSubject}};
+                                                              {"MM_LETTER_SUBJECT", &replies.LetterSubject},
+                                                              {"MM_PRIVATE_REPLY_TEXT", &replies.PrivateReplyText},
+                                                              {"MM_PRIVATE_REPLY_SUBJECT", &replies.PrivateReplySubject}};
   for (const auto& [name, value] : texts)
     if (!value->empty()) run.Env[name] = *value;
+  if (replies.LetterPublic) run.Env["MM_LETTER_PUBLIC"] = "1";
   run.TimeoutSeconds = 120;
   ProgramResult result = RunProgram("/bin/bash", run);
   if (log) *log = result.Output;

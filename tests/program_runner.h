@@ -62,13 +62,16 @@ DoorRun RunDoor(const SampleHost& host, const std::vector<std::string>& args, co
 std::string SamplePath(const SampleHost& host, const std::string& relative);
 
 // What MultiMail, a real offline reader, writes through
-// tools/offline_reader/mm_reply.sh: a reply to the first message and a new
-// private letter in conference ReplyConf, and a DROP of DropConf (empty: the
+// tools/offline_reader/mm_reply.sh: a reply to the first message (and with
+// PrivateReplyText a private one after it) and a new letter, private unless
+// LetterPublic, in conference ReplyConf, and a DROP of DropConf (empty: the
 // first and the last conference it lists); empty texts keep the script's.
 struct OfflineReaderReplies {
   std::string ReplyConf, DropConf;
   std::string ReplyText, LetterText;  // lines separated by "\n"
   std::string LetterTo, LetterSubject;
+  std::string PrivateReplyText, PrivateReplySubject;  // subject "": the reader's
+  bool LetterPublic = false;
 };
 
 // Opens `packet` with the reader and leaves its reply packet in `outDir`.

@@ -62,6 +62,9 @@ TEST(RemoteSysopKeys, ShellRunsWhileTheCallerWaits) {
   TypeLocally(line, "\x1b" "1");
   ASSERT_TRUE(ReadUntil(line, "Please wait while the sysop executes the dos shell.\r\n\r\n", mark))
       << line.Received.substr(mark);
+  // What the caller types while the shell has the port is lost: L)ist
+  // and Enter here never run.
+  Type(line, "l\r");
   // The shell reads the local keyboard.
   TypeLocally(line, "echo shell ran > '" + host.Root + "/shell.txt'; exit\n");
   ASSERT_TRUE(ReadUntil(line, "The sysop has returned, door online.\r\n\r\n", mark)) << line.Received.substr(mark);
@@ -74,4 +77,6 @@ TEST(RemoteSysopKeys, ShellRunsWhileTheCallerWaits) {
   ASSERT_TRUE(ReadUntil(line, MenuPrompt, mark)) << line.Received.substr(mark);
   Type(line, "q\r");
   EXPECT_EQ(FinishDoor(line), 0);
+  std::string log = ReadHostFile(SamplePath(host, "GT/LOGS/NORDA1.LOG"));
+  EXPECT_EQ(log.find("L)ist"), std::string::npos) << log;
 }

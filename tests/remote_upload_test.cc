@@ -26,17 +26,11 @@ TEST(RemoteUpload, ZmodemReplyIsPostedAndBooked) {
   std::string folder = MakeTempFolder("sender");
   WriteZipArchive(folder + "/NORDATST.REP", {{"NORDATST.MSG", ReplyMessageFile("NORDATST", replies)}});
 
-  Line line = StartDoorOnLine(host);
-  ASSERT_GT(line.Door, 0);
-  ASSERT_TRUE(ReadUntil(line, MenuPrompt)) << line.Received;
-  size_t mark = line.Received.size();
-  Type(line, "u\r");
-  ASSERT_TRUE(ReadUntil(line, ReadyText, mark)) << line.Received.substr(mark);
-  EXPECT_EQ(RunOnLine(line, {"/usr/bin/sz", "-q", "NORDATST.REP"}, folder), 0);
-  ASSERT_TRUE(ReadUntil(line, MenuPrompt, mark)) << line.Received.substr(mark);
-  std::string shown = line.Received.substr(mark);
-  Type(line, "q\r");
-  EXPECT_EQ(FinishDoor(line), 0);
+  UploadCall call = UploadOverLine(host, folder);
+  ASSERT_FALSE(call.Shown.empty());
+  EXPECT_EQ(call.SenderExit, 0);
+  EXPECT_EQ(call.DoorExit, 0);
+  const std::string& shown = call.Shown;
 
   EXPECT_NE(shown.find("Depositing \x1b[36m4\x1b[33m credits into time bank account."), std::string::npos) << shown;
   for (size_t k = 0; k < replies.size(); ++k) {

@@ -366,3 +366,22 @@ TEST(Select, CallerWithoutAnsiGetsThePlainWelcome) {
   call.Send("q\r", "G)oodbye Q)uit: ");
   call.QuitDoor();
 }
+
+TEST(Select, NumbersPastTheDoorsNumbersNameNoConferenceAndTheHelpExampleJoins) {
+  SelectCall call;
+  ASSERT_TRUE(ReadUntil(call.Door, MenuPrompt));
+  // The help file's example of answers typed ahead reaches the join of 12
+  // (which the caller has joined already).
+  ExpectHas(ReadHostFile(SamplePath(call.Host, "GT/LINES/NORDA.HLP")), "\"S A J 12\" opens Select");
+  ExpectHas(call.Send("s a j 12\r", SelectPrompt), "I'm sorry, but you are already joined in (12) DAMAGED.");
+  for (const char* keys : {"j 2147483648\r", "u 2147483648\r", "l 2147483648\r", "f 2147483648 0\r",
+                           "f 99999999999999999999 0\r", "f -2147483649 0\r"}) {
+    SCOPED_TRACE(keys);
+    std::string answer = call.Send(keys, SelectPrompt);
+    ExpectHas(answer, "\x1b[1m\x1b[31mI'm sorry, but conference (-1) does not exist.");
+  }
+  // The largest number the door reads is an ordinary one that names none.
+  ExpectHas(call.Send("f 2147483647 0\r", SelectPrompt), "I'm sorry, but conference (2147483647) does not exist.");
+  call.Leave();
+  ExpectHas(call.Inspect("settings"), "scan flag 0: ALL");
+}

@@ -8,6 +8,7 @@
 
 #include "tests/program_runner.h"
 #include "tests/reply_packet.h"
+#include "tools/gthost/host_records.h"
 #include "tools/gthost/host_users.h"
 
 namespace {
@@ -15,6 +16,15 @@ namespace {
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string DoorLog(const SampleHost& host) { return ReadHostFile(SamplePath(host, "GT/LOGS/NORDA1.LOG")); }
+
+// JOHN DOE's count of messages uploaded, from the record the door made him.
+unsigned MessagesUploaded(const SampleHost& host) {
+  std::string settings = ReadHostFile(SamplePath(host, "GT/LINES/NORDA.CTL"));
+  if (settings.size() < 2 * gthost::kSettingsRecordSize) return 0;
+  return gthost::DecodeSettings(gthost::Bytes(settings.begin() + gthost::kSettingsRecordSize,
+                                              settings.begin() + 2 * gthost::kSettingsRecordSize))
+      .messagesUploaded;
+}
 
 }  // namespace
 
@@ -319,6 +329,7 @@ TEST(PrepackUpload, HostileAndDamagedPacketsPostNothing) {
       {"negative count", withBlocks("-1"), fatal},
       {"huge count", withBlocks("999999"), fatal},
       {"truncated last block", whole.substr(0, whole.size() - 10), fatal},
+      {"header of NULs", whole.substr(0, 3 * 128) + std::string(128, '\0') + whole.substr(4 * 128), fatal},
       {"shorter than a block", "NORDATST", fatal},
   };
   for (const Case& c : cases) {
@@ -329,6 +340,13 @@ TEST(PrepackUpload, HostileAndDamagedPacketsPostNothing) {
     DoorRun run = RunPrepackUpload(host);
     EXPECT_EQ(run.Result.ExitCode, 0) << run.Screen;
     EXPECT_TRUE(Has(run.Screen, c.Shown)) << run.Screen;
+    if (c.Shown == fatal) {
+      // Where it broke comes before the fatal error, to the caller and the log.
+      std::string damaged = c.Name == "shorter than a block" ? "1" : "2";
+      std::string notice = "Reply packet damaged at reply " + damaged + ": none of its replies was posted.";
+      EXPECT_LT(run.Screen.find(notice), run.Screen.find(fatal)) << run.Screen;
+      EXPECT_TRUE(Has(DoorLog(host), notice)) << DoorLog(host);
+    }
     EXPECT_TRUE(AllBoardFiles(host) == boards);
     EXPECT_FALSE(HostFileExists(SamplePath(host, "NORDA1.WRK")));
   }
@@ -397,4 +415,62 @@ TEST(PrepackUpload, OptionsKRZAndReferencesOutsideTheBoard) {
   run = RunPrepackUpload(plain);
   EXPECT_TRUE(Has(run.Screen, "Invalid reference number.")) << run.Screen;
   EXPECT_TRUE(Has(MessageWithSubject(plain, "0", "Far reference"), "  reply to: 0\n"));
+}
+
+TEST(PrepackUpload, AFullBoardRefusesItsReplyAloneAndATailAfterTheBlocksIsPassedOver) {
+  auto reply = [](const std::string& conference, const std::string& subject) {
+    ReplyMessage r;
+    r.Conference = conference;
+    r.Subject = subject;
+    r.Text = QwkText({"text of " + subject});
+    return r;
+  };
+  // HIGHBASE (4) holds message 65535, the last number a board can give. A
+  // conference field of NULs names no conference.
+  ReplyMessage nowhere = reply("0", "Nowhere");
+  nowhere.Conference = std::string(7, '\0');
+  std::string file = ReplyMessageFile("NORDATST", {reply("0", "Before"), reply("4", "Into full"),
+                                                   reply("0", "After"), nowhere});
+  SampleHost host = MakeSampleHost();
+  std::string highBase = BoardReport(host, "4");
+  PlaceReplyPacket(host, file + "\x1A");  // a DOS end-of-file mark after the blocks
+  DoorRun run = RunPrepackUpload(host);
+  EXPECT_EQ(run.Result.ExitCode, 0) << run.Screen;
+  EXPECT_FALSE(Has(run.Screen, "fatal error")) << run.Screen;
+  EXPECT_TRUE(Has(run.Screen, "Message not posted as the message base is full")) << run.Screen;
+  EXPECT_TRUE(Has(DoorLog(host), "message base full [C:\\GT\\MSG\\HIGHBASE]")) << DoorLog(host);
+  EXPECT_EQ(BoardReport(host, "4"), highBase);
+  EXPECT_FALSE(MessageWithSubject(host, "0", "Before").empty()) << run.Screen;
+  EXPECT_FALSE(MessageWithSubject(host, "0", "After").empty()) << run.Screen;
+  // The note quotes the field, cleaned as the reply's lines are.
+  std::string note = MessageWithSubject(host, "1", "Nowhere");
+  EXPECT_TRUE(Has(note, "| [NORDA: conference (~~~~~~~) does not exist]\n")) << note;
+  EXPECT_EQ(MessagesUploaded(host), 3u);
+}
+
+TEST(PrepackUpload, RepliesPostedBeforeAFatalErrorAreCountedAndCharged) {
+  ReplyMessage netmail;
+  netmail.Subject = "Charged";
+  netmail.Text = QwkText({"200/005", "Body"});
+  ReplyMessage plain;
+  plain.Subject = "Plain";
+  plain.Text = QwkText({"posted"});
+  ReplyMessage broken = plain;
+  broken.Conference = "6";
+  broken.Subject = "Never";
+  SampleHost host = MakeSampleHost();
+  // PUBLIC's text folder is a file: the third reply's text cannot be written.
+  std::string texts = SamplePath(host, "GT/MSG/PUBLIC/GTMSGS");
+  std::filesystem::remove_all(texts);
+  WriteHostFile(texts, "not a folder");
+  PlaceReplyPacket(host, ReplyMessageFile("NORDATST", {netmail, plain, broken}));
+  DoorRun run = RunPrepackUpload(host);
+  EXPECT_TRUE(Has(run.Screen, "fatal error: i/o")) << run.Screen;
+  EXPECT_TRUE(Has(run.Screen, "Withdrawing 1 netmail credits from main account.")) << run.Screen;
+  EXPECT_FALSE(MessageWithSubject(host, "0", "Plain").empty());
+  EXPECT_EQ(MessagesUploaded(host), 2u);
+  auto john = gthost::FindHostUser(host.Root, "C:\\GT\\LINES", "JOHN DOE");
+  ASSERT_TRUE(john);
+  EXPECT_EQ(john->user.credits, 1u);
+  EXPECT_EQ(john->user.creditsSpent, 2u);
 }

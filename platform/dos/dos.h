@@ -174,6 +174,12 @@ int DosSetDrive(char drive);
 int DosChangeDir(const std::string& path);
 int DosMakeDir(const std::string& path);
 int DosRemoveDir(const std::string& path);
+// Empties the current folder as DELTREE would: every file and folder in it,
+// with all they hold, and also the host entries DOS cannot see (what an
+// outside program left behind); links are removed, never followed. removed
+// gets the number of entries removed at every depth. The root of a drive is
+// never emptied (5). Errors after the start are ignored.
+int DosEmptyCurrentFolder(uint32_t& removed);
 // Current folder of a drive (0 = current drive) as "C:\NORDA1.WRK".
 int DosGetDir(char drive, std::string& folder);
 
@@ -232,6 +238,27 @@ DosDateTime DosUnpackTime(uint32_t packed);
 // Returns 2 for a missing program (3 or 15 for its folder or drive, 5 when it
 // may not be run, 11 when it is no program), 8 when it could not be started.
 int DosExec(const std::string& programPath, const std::string& tail, uint16_t& statusWord);
+
+// The most one unpacking child may write into the current folder. The door
+// sets it before it runs an unpacker; the archiver stand-ins stop at it and
+// end with DosUnpackBoundExitCode, having moved nothing into the folder. It
+// reaches them in their environment (NORDA_UNPACK_BYTES, NORDA_UNPACK_FILES),
+// as a DOS door hands a child its settings.
+struct DosUnpackBound {
+  uint64_t Bytes = 0;    // over all members
+  uint32_t Members = 0;  // files, folders and links alike
+};
+// A reply packet is one message file of 128-byte blocks and perhaps a few
+// small files of the reader's: a thousand replies of 4 KB each are 4 MiB.
+// Four times that, or 64 members, is no caller's real packet, and stays far
+// below what a node's work folder may take of the boards' disk.
+constexpr DosUnpackBound DosDefaultUnpackBound{16u << 20, 64};
+// PKUNZIP's errorlevel for a full disk, which is what the bound stands for.
+constexpr int DosUnpackBoundExitCode = 50;
+// For every child started from now on.
+void DosSetUnpackBound(const DosUnpackBound& bound);
+// The bound this program was given (the default when none or a bad one).
+DosUnpackBound DosGivenUnpackBound();
 
 // Sets the sharing retry count (IOCTL 440Bh): how often a record lock that
 // another process holds is tried again (3 at program start), with pauseCount

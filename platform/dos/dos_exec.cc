@@ -1,13 +1,16 @@
 // Running a child program named by its DOS path: the host program starts in
 // the current DOS folder with the tail split at blanks into its arguments
 // and the door's environment, and shares the terminal. The door waits for it
-// and gets the DOS status word back.
+// and gets the DOS status word back. The child runs in a process group of
+// its own that ends with it, and dies with the door when the door is killed.
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "platform/dos/dos.h"
@@ -33,10 +36,29 @@ std::vector<std::string> SplitTail(const std::string& tail) {
   return words;
 }
 
+// Hands the terminal on standard input to a process group. The door does it
+// only while it holds the terminal there: the child then reads the sysop's
+// keys (a shell, Ctrl-C) as it would under DOS, and the door takes the
+// terminal back afterwards.
+void SetTerminalGroup(pid_t group) {
+  sigset_t quiet, old;
+  sigemptyset(&quiet);
+  sigaddset(&quiet, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &quiet, &old);
+  tcsetpgrp(STDIN_FILENO, group);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 // In the child: never returns. An exec failure goes back to the door as its
-// errno through the report pipe.
+// errno through the report pipe. The child leads a group of its own, which
+// the door ends after it, and is killed when the door dies first (a door
+// killed by the BBS leaves no archiver writing into its work folder).
 [[noreturn]] void StartChild(const std::string& program, const std::string& folder,
-                             std::vector<char*>& argv, int report) {
+                             std::vector<char*>& argv, int report, pid_t door, bool holdsTerminal) {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != door) _exit(127);  // the door died before the signal was asked for
+  if (holdsTerminal) SetTerminalGroup(getpid());
   // A folder that has gone leaves the child in the door's own directory.
   int moved = folder.empty() ? 0 : chdir(folder.c_str());
   (void)moved;
@@ -74,8 +96,14 @@ int RunChild(std::string program, std::vector<std::string> words, uint16_t& stat
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return DosNotEnoughMemory;
   fflush(nullptr);
+  pid_t door = getpid();
+  bool holdsTerminal = isatty(STDIN_FILENO) && tcgetpgrp(STDIN_FILENO) == getpgrp();
   pid_t child = fork();
-  if (child == 0) StartChild(program, folder, argv, report[1]);
+  if (child == 0) StartChild(program, folder, argv, report[1], door, holdsTerminal);
+  if (child > 0) {
+    setpgid(child, child);  // here too, so that the group exists before either side goes on
+    if (holdsTerminal) SetTerminalGroup(child);
+  }
   close(report[1]);
   int execError = 0;
   ssize_t got = 0;
@@ -89,6 +117,9 @@ int RunChild(std::string program, std::vector<std::string> words, uint16_t& stat
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
+  // Whatever the child left running in its group ends with it.
+  kill(-child, SIGKILL);
+  if (holdsTerminal) SetTerminalGroup(getpgrp());
   if (got == sizeof execError) {
     int error = DosErrorFromErrno(execError, DosHostAction::File);
     return error == DosGeneralFailure ? DosNotEnoughMemory : error;

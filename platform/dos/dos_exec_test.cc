@@ -1,5 +1,8 @@
 // Running child programs: arguments, folder, environment, status word.
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "platform/dos/dos_test_fixture.h"
 
@@ -56,6 +59,33 @@ TEST_F(DosExecTest, ChildrenDoNotInheritDoorFiles) {
   ASSERT_EQ(DosExec("C:\\BIN\\PROBE.EXE", "0", status), DosOk);
   EXPECT_EQ(status, 0);
   DosClose(file);
+}
+
+// The child leads a group of its own, and what it leaves running there
+// ends when the child does.
+TEST_F(DosExecTest, TheChildsGroupEndsWithIt) {
+  WriteHost("c/bin/leaver.exe",
+            "#!/bin/sh\n"
+            "set -- $(cat /proc/$$/stat)\n"
+            "echo $5 > group.txt\n"
+            "sleep 30 &\n"
+            "echo $! > left.txt\n");
+  chmod((C + "/bin/leaver.exe").c_str(), 0755);
+  ASSERT_EQ(DosChangeDir("C:\\WORK"), DosOk);
+  uint16_t status = 0xFFFF;
+  ASSERT_EQ(DosExec("C:\\BIN\\LEAVER.EXE", "", status), DosOk);
+  EXPECT_NE(std::stol(ReadHost("c/work/group.txt")), static_cast<long>(getpgrp()));
+  pid_t left = std::stoi(ReadHost("c/work/left.txt"));
+  // Ended, or a zombie that nobody collects.
+  std::string state;
+  for (int tries = 0; tries < 200; ++tries) {
+    std::ifstream stat("/proc/" + std::to_string(left) + "/stat");
+    std::string line;
+    state = std::getline(stat, line) ? line.substr(line.rfind(')') + 2, 1) : "gone";
+    if (state == "gone" || state == "Z") break;
+    usleep(10000);
+  }
+  EXPECT_TRUE(state == "gone" || state == "Z") << state;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
@@ -62,6 +63,25 @@ int DosRemoveDir(const std::string& path) {
   if (folder.Names.empty()) return DosSetResult(DosAccessDenied);
   if (rmdir(folder.Host.c_str()) != 0) {
     return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Folder));
+  }
+  return DosSetResult(DosOk);
+}
+
+int DosEmptyCurrentFolder(uint32_t& removed) {
+  removed = 0;
+  if (int error = DosBeginOperation()) return DosSetResult(error);
+  const DosMachineState& state = DosState();
+  if (state.CurrentFolder[state.CurrentDrive].empty()) return DosSetResult(DosAccessDenied);
+  std::error_code ignored;
+  std::filesystem::directory_iterator entry(DosCurrentHostFolder(), ignored);
+  if (ignored) return DosSetResult(DosPathNotFound);
+  std::vector<std::filesystem::path> found;
+  for (; !ignored && entry != std::filesystem::directory_iterator(); entry.increment(ignored)) {
+    found.push_back(entry->path());
+  }
+  for (const std::filesystem::path& path : found) {
+    std::uintmax_t count = std::filesystem::remove_all(path, ignored);
+    if (count != static_cast<std::uintmax_t>(-1)) removed += static_cast<uint32_t>(count);
   }
   return DosSetResult(DosOk);
 }

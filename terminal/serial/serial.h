@@ -46,6 +46,11 @@ uint16_t TxCount(uint8_t port);
 // Throws away every byte waiting in the transmit ring.
 void FlushTx(uint8_t port);
 
+// Throws away every byte received: those in the receive ring and those the
+// line holds now, taken in until the line brings no more (a second at most,
+// against a sender that never stops).
+void FlushRx(uint8_t port);
+
 // Output flow control by CTS (the door turns it on after its first open).
 void SetCtsFlow(uint8_t port, bool on);
 

@@ -205,4 +205,19 @@ void FlushTx(uint8_t portNumber) {
   EnableInterrupts();
 }
 
+void FlushRx(uint8_t portNumber) {
+  constexpr int MaxSteps = 1000;  // 1 ms each
+  PortState* port = OpenPortState(portNumber);
+  if (port == nullptr) return;
+  for (int step = 0; step < MaxSteps; ++step) {
+    DisableInterrupts();
+    bool empty = port->RxHead == port->RxTail;
+    port->RxTail = port->RxHead;
+    EnableInterrupts();
+    if (!port->ReceiveFlowOn && AnyInputFlow(*port)) ResumeReceive(*port);
+    if (empty && step > 0) return;
+    UartWaitStep();
+  }
+}
+
 void SerialWaitStep() { UartWaitStep(); }

@@ -11,7 +11,10 @@
 # OUTDIR as the packet's name in small letters with ".rep" (nordatst.rep,
 # holding NORDATST.MSG). README.md beside this file gives the texts; the
 # environment may change them: MM_REPLY_TEXT and MM_LETTER_TEXT (lines
-# separated by newlines), MM_LETTER_TO and MM_LETTER_SUBJECT.
+# separated by newlines), MM_LETTER_TO and MM_LETTER_SUBJECT. With
+# MM_PRIVATE_REPLY_TEXT the reader also writes a private reply to the same
+# message, after the public one (MM_PRIVATE_REPLY_SUBJECT in place of the
+# reader's "Re: " subject); with MM_LETTER_PUBLIC=1 the letter is public.
 set -euo pipefail
 
 if [[ $# -lt 2 || $# -gt 4 ]]; then
@@ -39,9 +42,15 @@ mkdir -p "$home/down" "$home/save" "$work/texts"
 cp "$packet" "$home/down/"
 name=$(basename "$packet")
 
+# The texts in the order the editor is called: reply, private reply, letter.
 printf '%s\n' "${MM_REPLY_TEXT:-Reply written by MultiMail.
 Second line of the reply.}" > "$work/texts/1"
-printf '%s\n' "${MM_LETTER_TEXT:-A new letter written by MultiMail.}" > "$work/texts/2"
+letter_edit=2
+if [[ -n ${MM_PRIVATE_REPLY_TEXT:-} ]]; then
+  printf '%s\n' "$MM_PRIVATE_REPLY_TEXT" > "$work/texts/2"
+  letter_edit=3
+fi
+printf '%s\n' "${MM_LETTER_TEXT:-A new letter written by MultiMail.}" > "$work/texts/$letter_edit"
 
 # The editor: each call writes the next text over the file (the reader's
 # quote of the original goes), and dates it ahead, since the reader offers to
@@ -162,32 +171,51 @@ go_to_area() {
 tmux -S "$sock" -f /dev/null new-session -d -x 80 -y 25 \
   "env MMAIL='$home' HOME='$home' LANG=C TERM=screen mm '$home/down/$name'; touch '$work/ended'"
 
+# From the area list, replies to the first message by number of the
+# conference REPLY_CONF and comes back to the area list (the reader shows
+# its reply area after a reply); PRIVATE is the answer to the reader's
+# question (n or y), EDITS the editor calls after it, SUBJECT (may be empty)
+# what replaces the subject the reader offers.
+reply_to_first() {
+  local private=$1 edits=$2 subject=${3:-} i now
+  go_to_area "$reply_conf"
+  keys Enter
+  wait_for "Msg#"
+  keys Home
+  keys Enter
+  wait_for "Subj:"
+  keys r
+  # The reader may ask where the reply goes (the current conference is
+  # offered), and whether to edit the reply written before (a new one is).
+  for ((i = 0; i < 100; i++)); do
+    now=$(screen)
+    if [[ $now == *"A reply exists. Re-edit it?"* ]]; then keys n
+    elif [[ $now == *"Reply goes to area:"* ]]; then keys Enter
+    elif [[ $now == *"x From: "* ]]; then break
+    else sleep 0.1
+    fi
+  done
+  if [[ -n $subject ]]; then
+    # The cursor stands at the end of the offered subject.
+    for ((i = 0; i < 40; i++)); do tmux -S "$sock" send-keys -t 0 BSpace; done
+    keys -l "$subject"
+  fi
+  keys Enter
+  wait_for "Make letter private?"
+  keys "$private"
+  wait_for "Stat:"
+  [[ $(cat "$work/edits" 2>/dev/null) == "$edits" ]] || fail "reply $edits was not edited"
+  keys q
+  wait_for "Msg#  From"
+  keys q
+  wait_for "Areas ("
+}
+
 wait_for "Areas ("
 go_to_area "$reply_conf"
 reply_conf=$(highlighted | cut -c2- | awk '{print $1}')
-keys Enter
-wait_for "Msg#"
-keys Home
-keys Enter
-wait_for "Subj:"
-keys r
-# The reader may ask where the reply goes; the current conference is offered.
-for ((i = 0; i < 100; i++)); do
-  now=$(screen)
-  if [[ $now == *"Reply goes to area:"* ]]; then keys Enter
-  elif [[ $now == *"x From: "* ]]; then break
-  else sleep 0.1
-  fi
-done
-keys Enter
-wait_for "Make letter private?"
-keys n
-wait_for "Stat:"
-[[ $(cat "$work/edits" 2>/dev/null) == 1 ]] || fail "the reply was not edited"
-keys q
-wait_for "Msg#  From"
-keys q
-wait_for "Areas ("
+reply_to_first n 1
+if [[ -n ${MM_PRIVATE_REPLY_TEXT:-} ]]; then reply_to_first y 2 "${MM_PRIVATE_REPLY_SUBJECT:-}"; fi
 go_to_area "$reply_conf"
 keys e
 wait_for "Subj:"
@@ -197,10 +225,10 @@ keys Down
 keys -l "${MM_LETTER_SUBJECT:-New letter from MultiMail}"
 keys Enter
 wait_for "Make letter private?"
-keys y
+if [[ ${MM_LETTER_PUBLIC:-} == 1 ]]; then keys n; else keys y; fi
 wait_for "Areas ("
-for ((i = 0; i < 50; i++)); do [[ $(cat "$work/edits" 2>/dev/null) == 2 ]] && break; sleep 0.1; done
-[[ $(cat "$work/edits" 2>/dev/null) == 2 ]] || fail "the new letter was not edited"
+for ((i = 0; i < 50; i++)); do [[ $(cat "$work/edits" 2>/dev/null) == "$letter_edit" ]] && break; sleep 0.1; done
+[[ $(cat "$work/edits" 2>/dev/null) == "$letter_edit" ]] || fail "the new letter was not edited"
 go_to_area "${drop_conf:-last}"
 keys u
 keys q
