@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -66,21 +68,41 @@ pid_t StartDsz(CallerLine& line, const std::vector<std::string>& transfer,
   return pid;
 }
 
+// Whether the child still runs; it is left to be collected by Finish.
+bool StillRunning(pid_t pid) {
+  siginfo_t ended{};
+  return waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;
+}
+
 // Waits until the caller's first bytes stand on the door's side of the line,
-// unread, for the driver to find. The pty's side stays open until the end of
-// the test: closing a pty's last door-side descriptor hangs the caller up.
-// False when the caller ended or a minute passed without them.
+// unread, for the driver to find. The pty's side stays open until the driver
+// has taken them (ReleaseWhenTaken): closing a pty's last door-side
+// descriptor hangs the caller up. False when the caller ended or a minute
+// passed without them.
 bool AwaitCallerBytes(CallerLine& line, pid_t caller) {
   if (line.DoorEnd < 0) line.Watched = open(ptsname(line.Fd), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   int doorSide = line.DoorEnd >= 0 ? line.DoorEnd : line.Watched;
   double started = MonotonicSeconds();
   bool arrived = false;
-  int code = 0;
-  while (!arrived && MonotonicSeconds() - started < 60 && !ChildEnded(caller, code)) {
+  while (!arrived && MonotonicSeconds() - started < 60 && StillRunning(caller)) {
     pollfd waiting{doorSide, POLLIN, 0};
     arrived = poll(&waiting, 1, 100) > 0 && (waiting.revents & POLLIN);
   }
   return arrived;
+}
+
+// Closes the test's own descriptor of the pty's door side once the driver
+// has read what waited there, so that the line ends when the driver ends.
+void ReleaseWhenTaken(CallerLine& line, pid_t dsz) {
+  if (line.Watched < 0) return;
+  double started = MonotonicSeconds();
+  int waiting = 1;
+  while (ioctl(line.Watched, FIONREAD, &waiting) == 0 && waiting > 0 && MonotonicSeconds() - started < 60 &&
+         StillRunning(dsz)) {
+    usleep(10 * 1000);
+  }
+  close(line.Watched);
+  line.Watched = -1;
 }
 
 // Waits for a child, giving -1 when it is still running at the limit.
@@ -137,10 +159,10 @@ TEST_P(DszTransfer, CarriesEveryFileByteForByte) {
   pid_t caller = StartChild({c.Caller, Caller, line.Fd, line.Fd, 2});
   if (c.DoorSends) ASSERT_TRUE(AwaitCallerBytes(line, caller)) << "the receiver never asked for the start";
   pid_t dsz = StartDsz(line, c.Transfer, Work);
+  ReleaseWhenTaken(line, dsz);
   int callerCode = Finish(caller, 90);
   int dszCode = Finish(dsz, 90);
   close(line.Fd);
-  if (line.Watched >= 0) close(line.Watched);
   EXPECT_EQ(callerCode, 0);
   EXPECT_EQ(dszCode, 0);
 
