@@ -2,7 +2,6 @@
 #include "dosbin/dsz_line.h"
 
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -80,12 +79,10 @@ bool OpenLine(int port, long speed, const std::string& handshake, DszLine& line,
 
 void CloseLine(DszLine& line) {
   if (line.Fd < 0) return;
-  if (line.IsTerminal) {
-    // A pty's other side can lose bytes still on their way when this side
-    // closes; no tcdrain, which would wait for ever on a reader that stopped.
-    timespec pause{0, 200 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
-  }
+  // Nothing waits here for the last bytes: what the relay wrote is the
+  // line's already. A pty keeps it for its other side to read after this
+  // side closes, a serial port sends out its queue on the last close, and
+  // tcdrain would wait for ever on a reader that stopped.
   if (line.Inherited) {
     fcntl(line.Fd, F_SETFL, line.SavedStatusFlags);
     fcntl(line.Fd, F_SETFD, line.SavedDescriptorFlags);

@@ -18,6 +18,6 @@ struct DszLine {
 bool OpenLine(int port, long speed, const std::string& handshake, DszLine& line,
               std::string& error);
 
-// Lets the last bytes leave, then closes the line (or gives an inherited
-// descriptor back as it was).
+// Closes the line, or gives an inherited descriptor back as it was; the
+// bytes written to it are left to the line to deliver.
 void CloseLine(DszLine& line);

@@ -13,13 +13,42 @@
 namespace {
 
 constexpr size_t QueueLimit = 64 * 1024;  // bytes held for one direction
+constexpr size_t ReadSize = 64 * 1024;    // as much as a queue takes at once
 constexpr int PollMilliseconds = 50;
+
+// Bytes waiting for one end. What a write took is passed over, not moved:
+// the rest moves to the front only once the part taken is the larger.
+struct ByteQueue {
+  std::string Bytes;
+  size_t Head = 0;  // the first byte not yet written
+};
+
+void Clear(ByteQueue& queue) {
+  queue.Bytes.clear();
+  queue.Head = 0;
+}
+
+size_t Pending(const ByteQueue& queue) { return queue.Bytes.size() - queue.Head; }
+
+void Append(ByteQueue& queue, const char* bytes, size_t count) {
+  if (queue.Head > 0 && queue.Head >= queue.Bytes.size() / 2) {
+    queue.Bytes.erase(0, queue.Head);
+    queue.Head = 0;
+  }
+  queue.Bytes.append(bytes, count);
+}
+
+void Consume(ByteQueue& queue, size_t count) {
+  queue.Head += count;
+  if (queue.Head == queue.Bytes.size()) Clear(queue);
+}
+
 
 // Both directions and what is known of each end.
 // Times are MonotonicSeconds.
 struct RelayState {
-  std::string ToLine;            // bytes from the tool not yet written to the line
-  std::string ToTool;            // bytes from the line not yet written to the tool
+  ByteQueue ToLine;              // bytes from the tool not yet written to the line
+  ByteQueue ToTool;              // bytes from the line not yet written to the tool
   bool LineOpen = true;          // false once the line hung up or refused a write
   bool ToolOpen = true;          // the tool's end still gives bytes
   bool HeardFromLine = false;    // the caller has sent anything at all
@@ -39,22 +68,23 @@ bool Transient(ssize_t result) {
 }
 
 void ReadLine(int fd, RelayState& state, XmodemWatch* watch, double now) {
-  char buffer[4096];
+  char buffer[ReadSize];
   ssize_t got = read(fd, buffer, sizeof buffer);
   if (Transient(got)) return;
   if (got <= 0) {  // end of file, or EIO from a pty whose other side closed
     state.LineOpen = false;
     state.LineGoneAt = now;
-    state.ToLine.clear();
+    Clear(state.ToLine);
     return;
   }
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(buffer);
   size_t count = static_cast<size_t>(got);
   if (watch != nullptr && XmodemAwaitingStart(*watch) &&
       std::all_of(bytes, bytes + count, IsXmodemStartRequest)) {
-    state.ToTool.assign(1, buffer[count - 1]);  // only the last request waits for the sender
+    Clear(state.ToTool);  // only the last request waits for the sender
+    Append(state.ToTool, buffer + count - 1, 1);
   } else {
-    state.ToTool.append(buffer, count);
+    Append(state.ToTool, buffer, count);
   }
   if (watch != nullptr) WatchReceiver(*watch, bytes, count);
   state.HeardFromLine = true;
@@ -71,15 +101,15 @@ void LookForEndMark(RelayState& state, const std::string& mark, const char* byte
 }
 
 void ReadTool(int fd, RelayState& state, const RelayWatch& watch, double now) {
-  char buffer[4096];
+  char buffer[ReadSize];
   ssize_t got = read(fd, buffer, sizeof buffer);
   if (Transient(got)) return;
   if (got <= 0) {
     state.ToolOpen = false;
-    state.ToTool.clear();
+    Clear(state.ToTool);
     return;
   }
-  if (state.LineOpen) state.ToLine.append(buffer, static_cast<size_t>(got));
+  if (state.LineOpen) Append(state.ToLine, buffer, static_cast<size_t>(got));
   if (watch.Xmodem != nullptr) {
     WatchSender(*watch.Xmodem, reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(got));
   }
@@ -88,11 +118,11 @@ void ReadTool(int fd, RelayState& state, const RelayWatch& watch, double now) {
 }
 
 // Writes what it can of queue to fd; false when fd refuses for good.
-bool Flush(int fd, std::string& queue, RelayState& state, double now) {
-  ssize_t put = write(fd, queue.data(), queue.size());
+bool Flush(int fd, ByteQueue& queue, RelayState& state, double now) {
+  ssize_t put = write(fd, queue.Bytes.data() + queue.Head, Pending(queue));
   if (Transient(put)) return true;
   if (put <= 0) return false;
-  queue.erase(0, static_cast<size_t>(put));
+  Consume(queue, static_cast<size_t>(put));
   state.LastActivity = now;
   return true;
 }
@@ -133,7 +163,7 @@ RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, const RelayWatch&
       state.ToolEndedAt = now;
     }
     if (outcome.ToolEnded) {
-      bool drained = state.ToLine.empty() || !state.LineOpen;
+      bool drained = Pending(state.ToLine) == 0 || !state.LineOpen;
       if ((!state.ToolOpen && drained) || now - state.ToolEndedAt >= limits.DrainSeconds) break;
     } else {
       bool complete = state.EndMarkSeen || (watch != nullptr && watch->Complete);
@@ -155,11 +185,11 @@ RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, const RelayWatch&
 
     pollfd ends[3] = {};
     ends[0].fd = state.LineOpen ? lineFd : -1;
-    ends[0].events = static_cast<short>((state.ToTool.size() < QueueLimit ? POLLIN : 0) |
-                                        (state.ToLine.empty() ? 0 : POLLOUT));
+    ends[0].events = static_cast<short>((Pending(state.ToTool) < QueueLimit ? POLLIN : 0) |
+                                        (Pending(state.ToLine) == 0 ? 0 : POLLOUT));
     ends[1].fd = state.ToolOpen ? toolFd : -1;
-    ends[1].events = static_cast<short>((state.ToLine.size() < QueueLimit ? POLLIN : 0) |
-                                        (state.ToTool.empty() ? 0 : POLLOUT));
+    ends[1].events = static_cast<short>((Pending(state.ToLine) < QueueLimit ? POLLIN : 0) |
+                                        (Pending(state.ToTool) == 0 ? 0 : POLLOUT));
     ends[2].fd = outcome.ToolEnded ? -1 : toolEnd;
     ends[2].events = POLLIN;
     if (poll(ends, 3, PollMilliseconds) < 0 && errno != EINTR) break;
@@ -168,12 +198,12 @@ RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, const RelayWatch&
     if (state.LineOpen && (ends[0].revents & POLLOUT) && !Flush(lineFd, state.ToLine, state, now)) {
       state.LineOpen = false;
       state.LineGoneAt = now;
-      state.ToLine.clear();
+      Clear(state.ToLine);
     }
     if (ends[1].revents & (POLLIN | POLLHUP | POLLERR)) ReadTool(toolFd, state, relayWatch, now);
     if (state.ToolOpen && (ends[1].revents & POLLOUT) && !Flush(toolFd, state.ToTool, state, now)) {
       state.ToolOpen = false;
-      state.ToTool.clear();
+      Clear(state.ToTool);
     }
   }
   if (toolEnd >= 0) close(toolEnd);

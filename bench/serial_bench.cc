@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/uart/uart.h"
@@ -32,7 +33,6 @@
 #include "session/door_session.h"
 #include "terminal/serial/serial.h"
 #include "terminal/terminal.h"
-#include "tools/bench/bench_figures.h"
 
 namespace {
 
@@ -115,10 +115,11 @@ double PrintThroughput(Caller& caller, size_t bytes) {
 }
 
 // The reference: the same lines written with write() into the pty's other
-// end in runs of 16 KB, as fast as the line takes them.
+// end in runs of 16 KB, as fast as the line takes them; -1 when bytes were
+// lost.
 double PlainThroughput(Caller& caller, const char* slave, size_t bytes) {
   int line = open(slave, O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (line < 0) return 0;
+  if (line < 0) return -1;
   std::string run;
   while (run.size() < 16384) run += TextLine();
   size_t total = bytes / run.size() * run.size();
@@ -134,7 +135,8 @@ double PlainThroughput(Caller& caller, const char* slave, size_t bytes) {
   }
   close(line);
   complete = AwaitReader(caller) && complete;
-  return Report("Plain writes to the pty:", total, WallSeconds() - wall, CpuSeconds() - cpu, complete);
+  double rate = Report("Plain writes to the pty:", total, WallSeconds() - wall, CpuSeconds() - cpu, complete);
+  return complete ? rate : -1;
 }
 
 // A door at a prompt in GetKey; the caller types a key after the wait.
@@ -311,13 +313,16 @@ int main(int argc, char** argv) {
     printf("round %d\n", round);
     sendByte.push_back(DriverThroughput(caller, bytes));
     print.push_back(PrintThroughput(caller, bytes));
-    plain.push_back(PlainThroughput(caller, ptsname(caller.Master), bytes));
+    // A reference run that failed is run again, and never counted.
+    double rate = -1;
+    for (int tries = 0; tries < 3 && rate < 0; ++tries) rate = PlainThroughput(caller, ptsname(caller.Master), bytes);
+    if (rate >= 0) plain.push_back(rate);
   }
   printf("medians of %d rounds: SendByte %.1f MB/s, Print %.1f MB/s, plain writes %.1f MB/s (Print / plain %.2f)\n",
          rounds, Median(sendByte), Median(print), Median(plain), Median(print) / Median(plain));
   PrintFigure("sendbyte_mb_s", Median(sendByte));
   PrintFigure("print_mb_s", Median(print));
-  PrintFigure("plain_mb_s", Median(plain));
+  if (!plain.empty()) PrintFigure("plain_mb_s", Median(plain));
   if (idleSeconds > 0) IdleCost(caller, idleSeconds);
   ClosePort(1, true);
   if (idleSeconds > 0) IdleDoorCost(idleSeconds);

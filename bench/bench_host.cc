@@ -1,5 +1,5 @@
 // Making the benchmarks' host with gthost.
-#include "door/bench_host.h"
+#include "bench/bench_host.h"
 
 #include <stdlib.h>
 #include <unistd.h>

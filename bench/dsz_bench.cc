@@ -1,7 +1,7 @@
 // Figures for the protocol stand-in: one file sent with ZMODEM through
 // DSZ.COM (the relay between the line and lrzsz's sz) to rz on the other
 // end of a pty, beside plain sz on the same pty to rz, in the same run,
-// each the quickest of three runs.
+// each the quickest of three runs that delivered the file whole.
 // Prints the figures; not a test.
 #include <fcntl.h>
 #include <stdio.h>
@@ -9,17 +9,20 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "dosbin/child_process.h"
-#include "tools/bench/bench_figures.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* PacketName = "BENCH.QWK";
 
 void MakeRaw(int fd) {
   termios modes{};
@@ -37,10 +40,30 @@ int OpenCallerEnd() {
   return master;
 }
 
-// Seconds from the sender's start until both it and the receiver on the
-// caller's end have ended; -1 when either fails.
+// Whether the two files hold the same bytes.
+bool SameFile(const std::string& one, const std::string& other) {
+  std::ifstream a(one, std::ios::binary), b(other, std::ios::binary);
+  std::vector<char> left(1 << 16), right(1 << 16);
+  while (a && b) {
+    a.read(left.data(), std::streamsize(left.size()));
+    b.read(right.data(), std::streamsize(right.size()));
+    if (a.gcount() != b.gcount() || !std::equal(left.begin(), left.begin() + a.gcount(), right.begin())) {
+      return false;
+    }
+  }
+  return a.eof() && b.eof();
+}
+
+// Seconds from the sender's start until it has ended with the whole file
+// at the receiver on the caller's end; -1 when the transfer failed. The
+// sender's end is the door's end of the transfer. Plain sz flushes its tty
+// after its last "OO", which on a pty can throw away the sign-off that rz
+// then waits ten seconds for: a receiver still waiting a second after the
+// sender ended is stopped, and the file it wrote decides.
 double TimeTransfer(const std::vector<std::string>& sender, bool senderOnLine,
                     const std::string& from, const std::string& to) {
+  std::error_code ignored;
+  fs::remove(to + "/" + PacketName, ignored);
   int caller = OpenCallerEnd();
   if (caller < 0) return -1;
   int doorEnd = senderOnLine ? open(getenv("NORDA_COM1"), O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
@@ -51,25 +74,33 @@ double TimeTransfer(const std::vector<std::string>& sender, bool senderOnLine,
   usleep(300 * 1000);
   double start = WallSeconds();
   pid_t sending = StartChild({sender, from, doorEnd, doorEnd, -1});
-  bool timedOut = false;
-  int sent = WaitChild(sending, 20, timedOut);
-  int received = WaitChild(receiver, timedOut ? 0.01 : 20, timedOut);
+  bool senderTimedOut = false, receiverWaited = false;
+  int sent = WaitChild(sending, 60, senderTimedOut);
   double seconds = WallSeconds() - start;
+  int received = WaitChild(receiver, senderTimedOut ? 0.01 : 1, receiverWaited);
   close(caller);
   if (doorEnd >= 0) close(doorEnd);
-  return sent == 0 && received == 0 ? seconds : -1;
+  bool whole = SameFile(from + "/" + PacketName, to + "/" + PacketName);
+  return sent == 0 && (received == 0 || receiverWaited) && whole ? seconds : -1;
 }
 
-// The quickest of three runs: lrzsz on a tty now and then stalls for
-// half a minute, which says nothing of the relay; -1 when all three failed.
-double QuickestTransfer(const std::vector<std::string>& sender, bool senderOnLine,
+// The quickest of three transfers that succeeded, of six at most; each run
+// is shown, a failed one as such; -1 when fewer than three succeeded.
+double QuickestTransfer(const char* what, const std::vector<std::string>& sender, bool senderOnLine,
                         const std::string& from, const std::string& to) {
   double best = -1;
-  for (int run = 0; run < 3; ++run) {
+  int good = 0;
+  for (int run = 1; run <= 6 && good < 3; ++run) {
     double seconds = TimeTransfer(sender, senderOnLine, from, to);
-    if (seconds > 0 && (best < 0 || seconds < best)) best = seconds;
+    if (seconds < 0) {
+      printf("  %-16s run %d failed\n", what, run);
+      continue;
+    }
+    printf("  %-16s run %d %8.3f s\n", what, run, seconds);
+    ++good;
+    if (best < 0 || seconds < best) best = seconds;
   }
-  return best;
+  return good == 3 ? best : -1;
 }
 
 }  // namespace
@@ -83,19 +114,19 @@ int main(int argc, char** argv) {
   for (const char* folder : {"/WORK", "/THROUGH", "/PLAIN"}) fs::create_directories(root + folder);
   setenv("NORDA_DRIVE_C", root.c_str(), 1);
   {
-    std::ofstream packet(root + "/WORK/BENCH.QWK", std::ios::binary);
+    std::ofstream packet(root + "/WORK/" + PacketName, std::ios::binary);
     uint32_t seed = 12345;
     for (long i = 0; i < megabytes * 1024 * 1024; ++i) {
       seed = seed * 1103515245 + 12345;
       packet.put(static_cast<char>(seed >> 24));
     }
   }
-  std::string dsz = fs::canonical("/proc/self/exe").parent_path().string() + "/DSZ.COM";
+  std::string dsz = std::string(NORDA_BUILD_DIR) + "/dosbin/DSZ.COM";
   std::vector<std::string> dszSend = {dsz, "port", "1", "sp", "115200", "es", "0", "115200",
-                                      "ha", "bo", "sz", "BENCH.QWK"};
-  double through = QuickestTransfer(dszSend, false, root + "/WORK", root + "/THROUGH");
-  double plain = QuickestTransfer({"sz", "BENCH.QWK"}, true, root + "/WORK", root + "/PLAIN");
+                                      "ha", "bo", "sz", PacketName};
   printf("ZMODEM send of %ld MB over a pty\n", megabytes);
+  double through = QuickestTransfer("through DSZ.COM", dszSend, false, root + "/WORK", root + "/THROUGH");
+  double plain = QuickestTransfer("plain sz", {"sz", PacketName}, true, root + "/WORK", root + "/PLAIN");
   printf("  through DSZ.COM  %8.3f s\n", through);
   printf("  plain sz         %8.3f s  (DSZ / sz = %.2f)\n", plain, through / plain);
   // A figure that failed is left out, so that the table shows none.

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "door/bench_host.h"
+#include "bench/bench_figures.h"
+#include "bench/bench_host.h"
 #include "door/startup.h"
 #include "external/exec_swap.h"
 #include "platform/dos/dos.h"
-#include "tools/bench/bench_figures.h"
 
 namespace fs = std::filesystem;
 
@@ -22,24 +22,33 @@ int main(int argc, char** argv) {
   std::vector<std::string> args = BenchArguments(argc, argv, usage);
   long conferences = CountArgument(args, 0, 500, 1, usage);
   long users = CountArgument(args, 1, 10000, 1, usage);
+  std::string options = "--conferences " + std::to_string(conferences) + " --users " + std::to_string(users);
+  auto doorStart = [] {
+    StartDoor();
+    StartSwapping();
+  };
+  // The system calls, on a host of their own made alike.
+  std::string counted = MakeBenchFolder("norda_bench");
+  if (counted.empty()) return 1;
+  SyscallCount calls = CountInChild([&] { return MakeBenchHost(counted, 10, options) && ReadyPrepackDownload(counted); },
+                                    {doorStart})[0];
+  std::error_code ignored;
+  fs::remove_all(counted, ignored);
+
   std::string root = MakeBenchFolder("norda_bench");
   if (root.empty()) return 1;
-  if (!MakeBenchHost(root, 10, "--conferences " + std::to_string(conferences) + " --users " + std::to_string(users))) {
+  if (!MakeBenchHost(root, 10, options)) {
     fprintf(stderr, "startup_bench: gthost make failed\n");
     return 1;
   }
   if (!ReadyPrepackDownload(root)) return 1;
 
   double startUp = 0, cpu = 0;
-  SyscallCount calls;
   try {
-    StartCounting(calls);
     double start = WallSeconds(), startCpu = CpuSeconds();
-    StartDoor();
-    StartSwapping();
+    doorStart();
     startUp = WallSeconds() - start;
     cpu = CpuSeconds() - startCpu;
-    StopCounting(calls);
   } catch (const DosProgramEnd& end) {
     fprintf(stderr, "startup_bench: the door ended early (exit %d)\n", end.ExitCode);
     return 1;
@@ -47,11 +56,14 @@ int main(int argc, char** argv) {
   printf("start-up, %ld conferences, %ld users\n", conferences, users);
   printf("  wall             %8.4f s\n", startUp);
   printf("  processor        %8.4f s\n", cpu);
-  printf("  system calls     %8ld\n", calls.All);
+  if (calls.All >= 0) {
+    printf("  system calls     %8ld\n", calls.All);
+  } else {
+    printf("  system calls     not counted (neither perf tracepoints nor strace here)\n");
+  }
   printf("  peak resident    %8ld KB\n", PeakKb());
   PrintFigure("startup_s", startUp);
-  PrintFigure("startup_syscalls", double(calls.All));
-  std::error_code ignored;
+  if (calls.All >= 0) PrintFigure("startup_syscalls", double(calls.All));
   fs::remove_all(root, ignored);
   return 0;
 }

@@ -1,11 +1,14 @@
 // What the benchmark programs share: the clocks, a reference program timed
-// in the same run, the system calls of this process counted over a stretch,
-// the argument check with --help, and figures printed one to a line
-// ("figure NAME VALUE") for scripts/bench.sh beside the readable report.
+// in the same run, the argument check with --help, and figures printed one
+// to a line ("figure NAME VALUE") for scripts/bench.sh beside the readable
+// report. The system calls are counted in bench/syscall_count.h.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "bench/syscall_count.h"
 
 double WallSeconds();
 // Processor seconds of this process so far: user and system, or the kernel's alone.
@@ -15,19 +18,9 @@ double SystemSeconds();
 long PeakKb();
 
 // Runs a shell command in the folder with its output thrown away; the
-// seconds it took.
+// seconds it took. A reference that fails says nothing of the door: it is
+// run again, three times at the most, and -1 when every run failed.
 double TimeCommand(const std::string& command, const std::string& folder);
-
-// System calls made by this process (not its children) between
-// StartCounting and StopCounting; -1 each when the host lets none be counted.
-struct SyscallCount {
-  long All = -1;     // every system call
-  long Opens = -1;   // openat
-  long Stats = -1;   // newfstatat and statx, by name or on a descriptor
-  std::vector<int> Counters;  // perf event descriptors while counting
-};
-void StartCounting(SyscallCount& count);
-void StopCounting(SyscallCount& count);
 
 // The program's arguments; --help or -h prints the usage and ends with 0.
 std::vector<std::string> BenchArguments(int argc, char** argv, const char* usage);
@@ -35,6 +28,11 @@ std::vector<std::string> BenchArguments(int argc, char** argv, const char* usage
 // is absent; anything else prints the usage and ends with 2.
 long CountArgument(const std::vector<std::string>& args, size_t i, long fallback, long least,
                    const char* usage);
+
+// Runs work in a child process, a copy of this one, which this process
+// outlives as it was, and gives back the bytes work returned; "" when the
+// child failed or work threw.
+std::string InChild(const std::function<std::string()>& work);
 
 // A new empty folder /tmp/<name>_XXXXXX for a run's host; "" when none
 // could be made.

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_figures.h"
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
 #include "qwk/download.h"
@@ -34,7 +35,6 @@
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "store/user_settings.h"
-#include "tools/bench/bench_figures.h"
 
 namespace fs = std::filesystem;
 
@@ -192,8 +192,9 @@ int main(int argc, char** argv) {
       fs::remove(root + "/BENCH.QWK");
     }
     WriteHost(root, boards, perBoard);
-    catSeconds.push_back(TimeCommand(CatCommand(boards, perBoard, packed), root));
-    printf("round %d:               build %.3f s, cat %.3f s\n", round + 1, build.Seconds, catSeconds.back());
+    double cat = TimeCommand(CatCommand(boards, perBoard, packed), root);
+    if (cat >= 0) catSeconds.push_back(cat);
+    printf("round %d:               build %.3f s, cat %.3f s\n", round + 1, build.Seconds, cat);
   }
 
   WriteHost(root, boards, perBoard);
@@ -215,8 +216,8 @@ int main(int argc, char** argv) {
   printf("messages per second:   %.0f\n", packed / build);
   printf("MB per second:         %.2f\n", datBytes / 1e6 / build);
   printf("peak resident memory:  %ld KB (%ld KB before the build)\n", rssAfter, rssBefore);
-  printf("cat of the boards:     %.3f s (build / cat = %.2f)\n", cat, build / cat);
-  printf("zip -9 of the packet:  %.3f s (build / zip = %.2f)\n", zipSeconds, build / zipSeconds);
+  if (!catSeconds.empty()) printf("cat of the boards:     %.3f s (build / cat = %.2f)\n", cat, build / cat);
+  if (zipSeconds >= 0) printf("zip -9 of the packet:  %.3f s (build / zip = %.2f)\n", zipSeconds, build / zipSeconds);
   if (calls.All >= 0 && packed > 0 && calls.Opens > 0) {
     printf("system calls:          %ld, %.2f per message\n", calls.All, double(calls.All) / packed);
     printf("files opened:          %ld, %.2f stat and open calls each\n", calls.Opens,
@@ -224,12 +225,12 @@ int main(int argc, char** argv) {
     PrintFigure("syscalls_per_message", double(calls.All) / packed);
     PrintFigure("lookups_per_open", double(calls.Stats + calls.Opens) / calls.Opens);
   } else {
-    printf("system calls:          not counted (no tracepoints here)\n");
+    printf("system calls:          not counted (neither perf tracepoints nor strace here)\n");
   }
   PrintFigure("messages", packed);
   PrintFigure("build_s", build);
-  PrintFigure("cat_s", cat);
-  PrintFigure("zip_s", zipSeconds);
+  if (!catSeconds.empty()) PrintFigure("cat_s", cat);  // a reference that failed shows no figure
+  if (zipSeconds >= 0) PrintFigure("zip_s", zipSeconds);
   fs::remove_all(root);
   return 0;
 }

@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "door/bench_host.h"
+#include "bench/bench_figures.h"
+#include "bench/bench_host.h"
 #include "door/startup.h"
 #include "external/exec_swap.h"
 #include "external/protocols.h"
 #include "external/run_external.h"
+#include "menus/download.h"
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
-#include "menus/download.h"
 #include "qwk/download.h"
 #include "store/user_settings.h"
-#include "tools/bench/bench_figures.h"
 
 namespace fs = std::filesystem;
 
@@ -89,33 +89,42 @@ int main(int argc, char** argv) {
     fprintf(stderr, "bad format '%s'\nusage: %s\n", args[1].c_str(), usage);
     return 2;
   }
-  std::string root = MakeBenchFolder("norda_bench");
-  if (root.empty()) return 1;
-  if (!MakeHost(root, messages)) {
-    fprintf(stderr, "download_bench: gthost make failed\n");
-    return 1;
-  }
-  RaiseLimits(root);
-  WriteSettings(root, compression);
-  if (!ReadyPrepackDownload(root)) return 1;
-
-  double startUp = 0, whole = 0;
-  SyscallCount startCalls, downloadCalls;
-  try {
-    StartCounting(startCalls);
-    double start = WallSeconds();
+  // The door's own system calls, on a host of its own made alike.
+  std::string counted = MakeBenchFolder("norda_bench");
+  if (counted.empty()) return 1;
+  auto ready = [&](const std::string& root) {
+    if (!MakeHost(root, messages)) return false;
+    RaiseLimits(root);
+    WriteSettings(root, compression);
+    return ReadyPrepackDownload(root);
+  };
+  auto doorStart = [] {
     StartDoor();
     StartSwapping();
-    startUp = WallSeconds() - start;
-    StopCounting(startCalls);
-    StartCounting(downloadCalls);
-    start = WallSeconds();
+  };
+  auto download = [] {
     try {
       Download();
     } catch (const DosProgramEnd&) {
     }
+  };
+  std::vector<SyscallCount> calls = CountInChild([&] { return ready(counted); }, {doorStart, download});
+  std::error_code ignored;
+  fs::remove_all(counted, ignored);
+
+  std::string root = MakeBenchFolder("norda_bench");
+  if (root.empty() || !ready(root)) {
+    fprintf(stderr, "download_bench: gthost make failed\n");
+    return 1;
+  }
+  double startUp = 0, whole = 0;
+  try {
+    double start = WallSeconds();
+    doorStart();
+    startUp = WallSeconds() - start;
+    start = WallSeconds();
+    download();
     whole = WallSeconds() - start;
-    StopCounting(downloadCalls);
   } catch (const DosProgramEnd& end) {
     fprintf(stderr, "download_bench: the door ended early (exit %d)\n", end.ExitCode);
     return 1;
@@ -129,7 +138,7 @@ int main(int argc, char** argv) {
   uint32_t packed = Build.PacketMessageCount;
   double zipAlone = compression == 'Z' && packetBytes > 0 ? ZipAlone(root, packet) : -1;
   printf("download path, %d generated messages, format %c\n", messages, compression);
-  printf("  start-up         %8.3f s  (%ld system calls)\n", startUp, startCalls.All);
+  printf("  start-up         %8.3f s  (%ld system calls)\n", startUp, calls[0].All);
   printf("  build            %8.3f s  %5.1f %%\n", build, 100 * build / whole);
   printf("  compress         %8.3f s  %5.1f %%\n", compress, 100 * compress / whole);
   printf("  local copy       %8.3f s  %5.1f %%\n", copy, 100 * copy / whole);
@@ -141,17 +150,16 @@ int main(int argc, char** argv) {
     printf("  zip -9 alone     %8.3f s  (compress / zip = %.2f)\n", zipAlone, compress / zipAlone);
     PrintFigure("zip_s", zipAlone);
   }
-  if (downloadCalls.All >= 0 && packed > 0) {
-    printf("  system calls     %8ld  (%.2f per message, the door's own)\n", downloadCalls.All,
-           double(downloadCalls.All) / packed);
-    PrintFigure("syscalls_per_message", double(downloadCalls.All) / packed);
-    PrintFigure("startup_syscalls", double(startCalls.All));
+  if (calls[0].All >= 0) PrintFigure("startup_syscalls", double(calls[0].All));
+  if (calls[1].All >= 0 && packed > 0) {
+    printf("  system calls     %8ld  (%.2f per message, the door's own)\n", calls[1].All,
+           double(calls[1].All) / packed);
+    PrintFigure("syscalls_per_message", double(calls[1].All) / packed);
   }
   PrintFigure("messages", packed);
   PrintFigure("startup_s", startUp);
   PrintFigure("build_s", build);
   PrintFigure("compress_s", compress);
-  std::error_code ignored;
   fs::remove_all(root, ignored);
   return packetBytes > 0 ? 0 : 1;
 }

@@ -1,0 +1,258 @@
+// Posting figures: a reply packet of 500 replies posted into a board of
+// 60,000 messages, measured twice over: the door's upload in this process,
+// and the whole door (build/norda) as the BBS starts it. Each is the run of
+// the packet less the run of an empty packet, so that start-up, unpacking
+// and leaving fall out, and the two must agree. Beside them the time of
+// one duplicate scan pass over the board and the time `cat` takes to read
+// its MESSAGE.CTL from the page cache. Prints figures only; it checks
+// nothing. scripts/bench.sh runs it for a board of a tenth of the size too.
+//
+//   posting_bench [REPLIES [MESSAGES [ROUNDS]]]
+//
+// Every run has a host of its own from `gthost make --big MESSAGES`, laid
+// out as gthost lays out every board (texts in both storage modes), with
+// the packet C:\IN\NORDATST.REP from JOHN DOE; the runs take turns over
+// the rounds, and each figure is the median of its rounds.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_figures.h"
+#include "bench/bench_host.h"
+#include "door/startup.h"
+#include "external/exec_swap.h"
+#include "menus/commands.h"
+#include "msgbase/header_file.h"
+#include "msgbase/message_header.h"
+#include "platform/dos/dos.h"
+#include "platform/keyboard/keyboard.h"
+#include "qwk/qwk_header.h"
+#include "rep/duplicate_scan.h"
+#include "store/user_settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int BigConference = 3;
+constexpr const char* BigBoard = "/GT/MSG/BIG/MESSAGE.CTL";
+constexpr int Repeats = 5;  // the scan pass and cat: the best of several, for the page cache
+
+// The message file of a packet of replies into the big board.
+std::string ReplyFileOf(int replies) {
+  std::string file = "NORDATST";
+  file.resize(QwkBlockSize, ' ');
+  for (int k = 0; k < replies; ++k) {
+    std::string text = "Reply number " + std::to_string(k) + "\xE3" + std::string(200, 'x') + "\xE3";
+    text.resize((text.size() + QwkBlockSize - 1) / QwkBlockSize * QwkBlockSize, ' ');
+    QwkHeader header;
+    header.QwkNumber = std::to_string(BigConference);
+    header.QwkDate = "12-20-26";
+    header.QwkTime = "13:05";
+    header.QwkTo = "ALL";
+    header.QwkFrom = "JOHN DOE";
+    header.QwkSubject = "Bench " + std::to_string(k);
+    header.QwkBlocks = std::to_string(text.size() / QwkBlockSize + 1);
+    std::string block(QwkBlockSize, ' ');
+    EncodeQwkHeader(header, reinterpret_cast<uint8_t*>(block.data()));
+    file += block + text;
+  }
+  return file;
+}
+
+// A host of its own in a new folder, its environment set, with the reply
+// packet in C:\IN packed by zip as an offline reader packs it; "" when
+// it could not be made.
+std::string MakePostingHost(int replies, int messages) {
+  std::string root = MakeBenchFolder("posting_bench");
+  if (root.empty() || !MakeBenchHost(root, messages)) return "";
+  fs::create_directories(root + "/IN");
+  std::ofstream(root + "/IN/NORDATST.MSG", std::ios::binary) << ReplyFileOf(replies);
+  std::string zip = "zip -q -j -m '" + root + "/IN/NORDATST.REP' '" + root + "/IN/NORDATST.MSG' > /dev/null";
+  return system(zip.c_str()) == 0 ? root : "";
+}
+
+// The replies the big board gained over the messages it was made with.
+long PostedInto(const std::string& root, int messages) {
+  std::error_code failed;
+  uintmax_t bytes = fs::file_size(root + BigBoard, failed);
+  return failed ? -1 : long(bytes / MessageHeaderSize) - 1 - messages;
+}
+
+// cat run directly, not through a shell, so that the reference is not
+// slowed by a shell's start: the best of the runs that read the file
+// whole, -1 when none did.
+double CatSeconds(const std::string& path) {
+  double best = -1;
+  for (int k = 0; k < Repeats; ++k) {
+    double start = WallSeconds();
+    pid_t child = fork();
+    if (child == 0) {
+      if (!freopen("/dev/null", "w", stdout)) _exit(127);
+      execlp("cat", "cat", path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = -1;
+    if (child > 0) waitpid(child, &status, 0);
+    double seconds = WallSeconds() - start;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && (best < 0 || seconds < best)) best = seconds;
+  }
+  return best;
+}
+
+// One full duplicate scan of the big board, as posting runs it.
+double ScanSeconds() {
+  double best = 1e9;
+  for (int k = 0; k < Repeats; ++k) {
+    HeaderFile headers;
+    OpenHeaders(headers, BigConference);
+    MessageHeader absent;
+    absent.Subject = "not in the board";
+    double start = WallSeconds();
+    FindDuplicate(headers, 0, headers.RecordCount, absent, true);
+    best = std::min(best, WallSeconds() - start);
+    CloseHeaders(headers);
+  }
+  return best;
+}
+
+// What one run gives: its seconds (-1 when it failed) and replies posted.
+struct Run {
+  double Seconds = -1;
+  long Posted = -1;
+  double Scan = 0, Cat = 0;  // of the in-process run of the whole packet
+};
+
+// The door's upload in a child of this process, so that every run starts
+// the door afresh: the prepack upload of the packet, started as the door
+// starts, its U command timed up to its end.
+Run InProcess(int replies, int messages, bool withScan) {
+  std::string bytes = InChild([&] {
+    Run run;
+    int quiet = open("/dev/null", O_WRONLY);  // the outside programs' words, as for the whole door
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    std::string root = MakePostingHost(replies, messages);
+    if (root.empty() || chdir(root.c_str()) != 0) return std::string();
+    DosResetMachine();
+    KeyboardUseTestInput();
+    KeyboardEndInput();
+    CommandLine.Parameters = {"-", "C:", "XXU-JOHN", "DOE", "C:\\IN"};
+    try {
+      StartDoor();
+      StartSwapping();
+      if (withScan) {
+        run.Scan = ScanSeconds();
+        run.Cat = CatSeconds(root + BigBoard);
+      }
+      double start = WallSeconds();
+      try {
+        UploadCommand(true);
+      } catch (const DosProgramEnd&) {
+      }
+      run.Seconds = WallSeconds() - start;
+    } catch (const DosProgramEnd&) {  // ended before its upload: a failed run
+    }
+    run.Posted = PostedInto(root, messages);
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return std::string(reinterpret_cast<const char*>(&run), sizeof run);
+  });
+  Run run;
+  if (bytes.size() == sizeof run) bytes.copy(reinterpret_cast<char*>(&run), sizeof run);
+  return run;
+}
+
+// The whole door, "norda - C: XXU-JOHN DOE C:\IN" in the host's folder,
+// timed from its start to its end; a run that does not end with 0 failed.
+Run WholeDoor(int replies, int messages) {
+  Run run;
+  std::string root = MakePostingHost(replies, messages);
+  if (root.empty()) return run;
+  std::string door = std::string(NORDA_BUILD_DIR) + "/norda";
+  fflush(stdout);
+  double start = WallSeconds();
+  pid_t child = fork();
+  if (child == 0) {
+    int quiet = open("/dev/null", O_RDWR);
+    dup2(quiet, 0);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    if (chdir(root.c_str()) != 0) _exit(127);
+    execl(door.c_str(), door.c_str(), "-", "C:", "XXU-JOHN", "DOE", "C:\\IN", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = -1;
+  if (child > 0) waitpid(child, &status, 0);
+  double seconds = WallSeconds() - start;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) run.Seconds = seconds;
+  run.Posted = PostedInto(root, messages);
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  return run;
+}
+
+// Replies a second of posting: the packet's run less the empty packet's.
+double Rate(const Run& packet, const Run& empty) {
+  if (packet.Seconds < 0 || empty.Seconds < 0 || packet.Posted <= 0 || packet.Seconds <= empty.Seconds) {
+    return -1;
+  }
+  return double(packet.Posted) / (packet.Seconds - empty.Seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* usage = "posting_bench [REPLIES [MESSAGES [ROUNDS]]]   (defaults 500, 60000 and 3)";
+  std::vector<std::string> args = BenchArguments(argc, argv, usage);
+  int replies = static_cast<int>(CountArgument(args, 0, 500, 1, usage));
+  int messages = static_cast<int>(CountArgument(args, 1, 60000, 1, usage));
+  int rounds = static_cast<int>(CountArgument(args, 2, 3, 1, usage));
+  printf("posting %d replies into a board of %d messages, %d rounds\n", replies, messages, rounds);
+  std::vector<double> inProcess, door, scan, cat;
+  long posted = -1;
+  // A round that failed is run again, up to as many again, and never shown.
+  for (int round = 1; int(inProcess.size()) < rounds && round <= 2 * rounds; ++round) {
+    Run packet = InProcess(replies, messages, true);
+    Run empty = InProcess(0, messages, false);
+    Run doorPacket = WholeDoor(replies, messages);
+    Run doorEmpty = WholeDoor(0, messages);
+    double here = Rate(packet, empty), whole = Rate(doorPacket, doorEmpty);
+    printf("  round %d: in process %.3f s less %.3f s empty (%ld posted), whole door %.3f s less %.3f s (%ld posted)\n",
+           round, packet.Seconds, empty.Seconds, packet.Posted, doorPacket.Seconds, doorEmpty.Seconds,
+           doorPacket.Posted);
+    if (here < 0 || whole < 0 || packet.Posted != doorPacket.Posted || packet.Cat < 0) {
+      printf("  round %d failed; not counted\n", round);
+      continue;
+    }
+    posted = packet.Posted;
+    inProcess.push_back(here);
+    door.push_back(whole);
+    scan.push_back(packet.Scan);
+    cat.push_back(packet.Cat);
+  }
+  if (int(inProcess.size()) < rounds) {
+    printf("only %zu of %d rounds succeeded: no figures\n", inProcess.size(), rounds);
+    return 1;
+  }
+  double here = Median(inProcess), whole = Median(door);
+  printf("medians of %zu rounds\n", inProcess.size());
+  printf("  posted           %8ld\n", posted);
+  printf("  in process       %8.0f replies/s\n", here);
+  printf("  whole door       %8.0f replies/s   in process / whole door %.2f (%s 20 %%)\n", whole, here / whole,
+         here / whole >= 0.8 && here / whole <= 1.2 ? "within" : "NOT within");
+  printf("  scan pass        %8.3f ms\n", Median(scan) * 1e3);
+  printf("  cat MESSAGE.CTL  %8.3f ms   pass / cat %.2f\n", Median(cat) * 1e3, Median(scan) / Median(cat));
+  PrintFigure("replies_per_s", here);
+  PrintFigure("door_replies_per_s", whole);
+  PrintFigure("scan_ms", Median(scan) * 1e3);
+  PrintFigure("cat_ms", Median(cat) * 1e3);
+  return 0;
+}
