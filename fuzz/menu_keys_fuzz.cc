@@ -53,18 +53,13 @@ void AddReplyPacket(const std::string& root) {
   fs::remove(message);
 }
 
-void UseSampleEnvironment() {
-  std::string drive = getenv("NORDA_DRIVE_C");
-  for (const auto& [name, value] : gthost::DoorEnvironment(drive)) setenv(name.c_str(), value.c_str(), 1);
-  setenv("SHELL", "/bin/true", 1);
-}
-
 }  // namespace
 
 const FuzzTarget Target = {
     .Prepare =
         [] {
           UseSampleEnvironment();
+          setenv("SHELL", "/bin/true", 1);
           DosSetTestClock({.Year = 2026, .Month = 12, .Day = 20, .Hour = 12});
           // No caller waits forever: each idle pass is a minute gone, and
           // each other wait (the countdowns around a transfer) a second.

@@ -199,7 +199,7 @@ void PlaceMessageFile() {
 const FuzzTarget Target = {
     .Prepare =
         [] {
-          for (const auto& [name, value] : gthost::DoorEnvironment(Drive())) setenv(name.c_str(), value.c_str(), 1);
+          UseSampleEnvironment();
           DosSetTestClock({.Year = 2026, .Month = 12, .Day = 20, .Hour = 12});
           InputHooks.IdlePass = [] { DosAdvanceTestClock(60); };
           CommandLine.Parameters = {"-", "C:", "XXL-JOHN", "DOE", "C:\\OUT"};

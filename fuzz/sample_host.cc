@@ -148,6 +148,10 @@ void RemoveStrangers(const std::string& drive) {
 
 std::string BuiltDosbinFolder() { return NORDA_BUILD_DIR "/dosbin"; }
 
+void UseSampleEnvironment() {
+  for (const auto& [name, value] : gthost::DoorEnvironment(DriveFolder())) setenv(name.c_str(), value.c_str(), 1);
+}
+
 void RestoreSampleHost(const gthost::MakeOptions& options,
                        const std::function<void(const std::string&)>& addFiles) {
   if (!Sample.Made) MakeSample(options, addFiles);

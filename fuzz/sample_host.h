@@ -13,6 +13,10 @@
 // The stand-ins of the outside programs built beside the fuzz targets.
 std::string BuiltDosbinFolder();
 
+// The environment a door on the sample needs (PATH with the stand-ins'
+// folder first), set for the drive's folder.
+void UseSampleEnvironment();
+
 // Makes the sample on first use (`options` then; `addFiles` may add files
 // below the folder it is given before the sample is taken in), then makes
 // drive C: exactly the sample again.
