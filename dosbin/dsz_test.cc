@@ -112,6 +112,14 @@ int Finish(pid_t pid, double limitSeconds) {
   return timedOut ? -1 : code;
 }
 
+// The caller's X- and YMODEM receivers wait up to 30 s for a block rather
+// than lrzsz's 10: on a loaded machine its own wait ends in retries, and on
+// its retry path the batch receiver can end with a double free.
+std::vector<std::string> CallerReceiver(std::vector<std::string> args) {
+  args.insert(args.begin() + 1, {"-t", "300"});
+  return args;
+}
+
 struct TransferCase {
   const char* Name;
   bool DoorSends;
@@ -190,12 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TransferCase{"SendZmodemList", true, {"sz", "-m", "@C:NORDA.LST"}, {"rz", "-y", "-u"},
                      {"XXD.QWK", "TAGGED.ZIP"}},
-        TransferCase{"SendYmodemBatchList", true, {"sb", "@C:NORDA.LST"}, {"rb", "-y", "-u"},
+        TransferCase{"SendYmodemBatchList", true, {"sb", "@C:NORDA.LST"}, CallerReceiver({"rb", "-y", "-u"}),
                      {"XXD.QWK", "TAGGED.ZIP"}},
-        TransferCase{"SendYmodemG", true, {"sb", "-g", "@C:NORDA.LST"}, {"rb", "-y", "-u"},
+        TransferCase{"SendYmodemG", true, {"sb", "-g", "@C:NORDA.LST"}, CallerReceiver({"rb", "-y", "-u"}),
                      {"XXD.QWK", "TAGGED.ZIP"}},
-        TransferCase{"SendXmodem", true, {"sx", "XXD.QWK"}, {"rx", "XXD.QWK"}, {"XXD.QWK"}, true},
-        TransferCase{"SendXmodem1K", true, {"sx", "-k", "XXD.QWK"}, {"rx", "-c", "XXD.QWK"},
+        TransferCase{"SendXmodem", true, {"sx", "XXD.QWK"}, CallerReceiver({"rx", "XXD.QWK"}), {"XXD.QWK"}, true},
+        TransferCase{"SendXmodem1K", true, {"sx", "-k", "XXD.QWK"}, CallerReceiver({"rx", "-c", "XXD.QWK"}),
                      {"XXD.QWK"}, true},
         TransferCase{"ReceiveZmodem", false, {"rz", "XXD.REP"}, {"sz", "XXD.REP"}, {"XXD.REP"}},
         TransferCase{"ReceiveYmodemBatch", false, {"rb", "XXD.REP"}, {"sb", "XXD.REP"},
