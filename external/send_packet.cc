@@ -197,7 +197,10 @@ void DeductTimeBank() {
         IntToText(charge) + Ansi.Yellow + " credits from time bank account.");
 }
 
-// Everything a good send commits.
+// Everything a good send commits. The caller's totals are written before
+// the pointers, which take one write a board: a door that dies on the way
+// has then counted the packet it delivered whatever pointers it moved, and
+// never leaves a caller who received one looking as if none ever came.
 void CommitSend(const std::string& packetName, const std::vector<std::string>& tagLines) {
   uint32_t speed = TransferSpeed();
   LogLine("transmit " + IntToText(Send.PacketSize) + " bytes of [" + packetName + "] at " +
@@ -206,7 +209,6 @@ void CommitSend(const std::string& packetName, const std::vector<std::string>& t
         Ansi.Yellow + " bytes/second" + Ansi.LineEnd + Ansi.LineEnd + Ansi.Reset +
         "Saving last read pointers ...");
   if (Downloads.TaggedFilesPending) FinishTaggedFiles(tagLines);
-  SaveLastRead();
   if (Settings.ScanUploads || Settings.ScanBulletins) Settings.LastScanTime = DosPackTime(DosNow());
   Settings.KbDownloaded = static_cast<uint16_t>(Settings.KbDownloaded + Send.PacketSize / 1024);
   SaveSettings();
@@ -215,6 +217,7 @@ void CommitSend(const std::string& packetName, const std::vector<std::string>& t
   User.DownloadKb2 = static_cast<uint16_t>(User.DownloadKb2 + Send.TaggedKb);
   User.DownloadFiles = static_cast<uint16_t>(User.DownloadFiles + Send.TaggedCount);
   SaveUserRecord();
+  SaveLastRead();
   Print(Ansi.LineEnd);
 }
 

@@ -1,6 +1,8 @@
 // Appending postings and linking replies.
 #include "msgbase/message_append.h"
 
+#include <algorithm>
+
 #include "common/le_fields.h"
 #include "msgbase/message_text.h"
 #include "session/door_config.h"
@@ -33,18 +35,48 @@ bool Failed(PostingFault& fault) {
   return fault.Code != DosOk;
 }
 
+// Cuts an open file of one-byte records back to size bytes.
+void CutAt(DosFile& bytes, uint32_t size) {
+  if (DosSeekRecord(bytes, size) == DosOk) DosTruncate(bytes);
+}
+
+// Cuts a packed file back to the texts of the messages before number, so
+// that what a door that died while posting left there is gone before the
+// new text goes in. Leaves OldSize at the cut and tells whether the kept
+// part lacks an end to its last line.
+bool CutPackedFile(NewText& text, PostingFault& fault, uint16_t number, uint32_t size) {
+  DosFile bytes;
+  if (DosOpenRecords(bytes, text.Path, 1) != DosOk) return false;
+  std::string held(size, '\0');
+  uint32_t got = 0;
+  DosReadRecords(bytes, reinterpret_cast<uint8_t*>(held.data()), size, got);
+  held.resize(got);
+  size_t kept = Failed(fault) ? got : PackedTextKept(held, number);
+  if (kept < got) CutAt(bytes, static_cast<uint32_t>(kept));
+  Failed(fault);
+  DosClose(bytes);
+  Failed(fault);
+  text.OldSize = static_cast<uint32_t>(kept);
+  return kept > 0 && held[kept - 1] != '\n' && held[kept - 1] != '\r';
+}
+
 void OpenNewText(NewText& text, PostingFault& fault, const std::string& boardFolder, uint16_t number) {
   TextMode mode = CurrentTextMode();
   text.Path = TextFileName(boardFolder, mode, number);
   fault.FileName = DosFullPath(text.Path);
   // Only a file that is not there is made anew; a packed file that cannot
   // be sized is a fault, never emptied.
-  int sized = mode == TextMode::Packed ? DosFileSize(text.Path, text.OldSize) : DosFileNotFound;
+  uint32_t size = 0;
+  int sized = mode == TextMode::Packed ? DosFileSize(text.Path, size) : DosFileNotFound;
+  bool lineOpen = false;
   if (sized == DosOk) {
-    text.Appended = DosAppendText(text.File, text.Path) == DosOk;
+    lineOpen = CutPackedFile(text, fault, number, size);
+    if (!Failed(fault)) text.Appended = DosAppendText(text.File, text.Path) == DosOk;
   } else if (sized == DosFileNotFound) {
     text.Made = DosCreateText(text.File, text.Path) == DosOk;
   }
+  // A last line another program left without its CR LF would swallow the marker.
+  if (!Failed(fault) && lineOpen) DosWriteText(text.File, "\r\n");
   if (!Failed(fault) && mode == TextMode::Packed) DosWriteLine(text.File, MessageMarker(number));
   Failed(fault);
 }
@@ -56,7 +88,7 @@ void TakeBackText(NewText& text) {
   if (!text.Appended) return;
   DosFile bytes;
   if (DosOpenRecords(bytes, text.Path, 1) != DosOk) return;
-  if (DosSeekRecord(bytes, text.OldSize) == DosOk) DosTruncate(bytes);
+  CutAt(bytes, text.OldSize);
   DosClose(bytes);
 }
 
@@ -134,8 +166,9 @@ void LinkReply(int conference, uint16_t referenced, uint16_t newNumber) {
     MessageHeader header;
     if (ReadHeader(headers, header)) {
       uint16_t* links[] = {&header.ReplyLink1, &header.ReplyLink2, &header.ReplyLink3};
+      bool linked = std::any_of(std::begin(links), std::end(links), [&](uint16_t* link) { return *link == newNumber; });
       for (uint16_t* link : links) {
-        if (*link != 0) continue;
+        if (linked || *link != 0) continue;
         *link = newNumber;
         RewriteHeader(headers, header);
         break;

@@ -35,6 +35,7 @@ uint16_t AppendLocked(HeaderFile& headers, int conference, MessageHeader& header
 uint16_t AppendMessage(int conference, MessageHeader& header, const std::vector<std::string>& lines);
 
 // Stores newNumber in the first free reply link of message referenced; does
-// nothing when all three are taken or when referenced is not a message of
-// the board (the control record or past the end).
+// nothing when a link holds it already, when all three are taken or when
+// referenced is not a message of the board (the control record or past the
+// end).
 void LinkReply(int conference, uint16_t referenced, uint16_t newNumber);

@@ -147,7 +147,7 @@ TEST_F(BoardTest, AppendsOneFilePerMessageWithOption5) {
 TEST_F(BoardTest, LinkReplyFillsTheFirstFreeLinkAndDropsTheFourth) {
   MakeBoard(100, 2);
   std::string before = ReadHost("c/b/message.ctl");
-  for (uint16_t reply : {201, 202, 203, 204}) LinkReply(0, 101, reply);
+  for (uint16_t reply : {201, 201, 202, 203, 204}) LinkReply(0, 101, reply);  // 201 is linked once
   MessageHeader header = ReadBack(101);
   EXPECT_EQ(header.ReplyLink1, 201);
   EXPECT_EQ(header.ReplyLink2, 202);
@@ -192,4 +192,49 @@ TEST_F(BoardTest, PartialLastRecordIsNotRead) {
   EXPECT_TRUE(ReadHeader(headers, header));
   EXPECT_FALSE(ReadHeader(headers, header));
   CloseHeaders(headers);
+}
+
+// A door that died while posting message 13 left its marker (whole, or a
+// piece of it) in 00002.MES with no header; a later posting of 13 cuts the
+// file back to the texts of 11 and 12 before its own text goes in, so that
+// its header never shows the dead text. What the earlier messages hold,
+// including a line that only looks like a marker, stays.
+TEST_F(BoardTest, AppendCutsWhatADeadPostingLeftBehind) {
+  const std::string eleven = "\x18SOM0\r\neleven\r\n";
+  const std::string twelve = "\x18SOM1\r\ntwelve\r\n";
+  const std::string posted = "\x18SOM2\r\nnew text\r\n";
+  struct Case {
+    const char* Name;
+    std::string Before;
+    std::string After;
+  } cases[] = {
+      {"a whole dead text", eleven + twelve + "\x18SOM2\r\ndead private text\r\n", eleven + twelve + posted},
+      {"a piece of a marker", eleven + twelve + "\x18SO", eleven + twelve + posted},
+      {"a dead text of a later slot", eleven + twelve + "\x18SOM7\r\ndead\r\n", eleven + twelve + posted},
+      {"a Ctrl-Z and what follows it", eleven + twelve + "\x1A\x18SOM2\r\nhidden\r\n", eleven + twelve + posted},
+      {"a last line without its CR LF", eleven + "\x18SOM1\r\ntwelve", eleven + twelve + posted},
+      {"a marker-like line before an earlier marker", eleven + "\x18SOM\r\n" + twelve,
+       eleven + "\x18SOM\r\n" + twelve + posted},
+      {"nothing to cut", eleven + twelve, eleven + twelve + posted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove(Root + "/c/b/message.ctl");
+    MakeBoard(0, 12);
+    WriteHost("c/b/gtmsgs/00002.mes", c.Before);
+    MessageHeader header = NewHeader("after a dead posting");
+    EXPECT_EQ(AppendMessage(0, header, {"new text"}), 13);
+    EXPECT_EQ(ReadHost("c/b/gtmsgs/00002.mes"), c.After);
+    EXPECT_EQ(TextOf(13), (std::vector<std::string>{"new text"}));
+  }
+}
+
+// The first message of a packed file owns the whole file: whatever a dead
+// posting left there goes.
+TEST_F(BoardTest, AppendEmptiesADeadFirstTextOfItsFile) {
+  MakeBoard(0, 10);
+  WriteHost("c/b/gtmsgs/00002.mes", "\x18SOM0\r\nsomeone else's dead text\r\n");
+  MessageHeader header = NewHeader("first of its file");
+  EXPECT_EQ(AppendMessage(0, header, {"own text"}), 11);
+  EXPECT_EQ(ReadHost("c/b/gtmsgs/00002.mes"), "\x18SOM0\r\nown text\r\n");
 }

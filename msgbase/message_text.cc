@@ -1,6 +1,8 @@
 // The packed-text marker search and the per-message text files.
 #include "msgbase/message_text.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -26,6 +28,43 @@ std::string TextFileName(const std::string& boardFolder, TextMode mode, uint16_t
 namespace {
 
 bool IsMarkerLine(std::string_view line) { return !line.empty() && line[0] == MarkerLead; }
+
+constexpr char TextEnd = 0x1A;  // Ctrl-Z ends a text file
+
+// Where the line from at on ends, and where the next one starts (a lone CR
+// or LF ends a line too, as the reader has it).
+size_t LineEndAt(std::string_view bytes, size_t at) {
+  size_t stop = bytes.find_first_of("\r\n", at);
+  return stop == std::string_view::npos ? bytes.size() : stop;
+}
+
+size_t NextLineAt(std::string_view bytes, size_t stop) {
+  if (stop >= bytes.size()) return bytes.size();
+  return bytes[stop] == '\r' && stop + 1 < bytes.size() && bytes[stop + 1] == '\n' ? stop + 2 : stop + 1;
+}
+
+bool EarlierMarker(std::string_view line, uint8_t slot) {
+  return line.size() == 5 && line.substr(0, 4) == std::string_view("\x18SOM", 4) && line[4] >= '0' &&
+         line[4] < '0' + slot;
+}
+
+}  // namespace
+
+size_t PackedTextKept(std::string_view bytes, uint16_t m) {
+  bytes = bytes.substr(0, std::min(bytes.find(TextEnd), bytes.size()));
+  uint8_t slot = TextSlot(m);
+  size_t cut = bytes.size();
+  for (size_t at = 0; at < bytes.size();) {
+    size_t stop = LineEndAt(bytes, at);
+    std::string_view line = bytes.substr(at, stop - at);
+    if (EarlierMarker(line, slot)) cut = bytes.size();
+    else if (IsMarkerLine(line) && cut == bytes.size()) cut = at;
+    at = NextLineAt(bytes, stop);
+  }
+  return cut;
+}
+
+namespace {
 
 // Reads the next line of the open file; false at its end. A read that fails
 // before the end is fatal, as for every host file: taken as the end, it

@@ -29,6 +29,15 @@ std::string MessageMarker(uint16_t m);  // 18h "SOM" + slot digit
 // board + "\GTMSGS\" + five digits + ".MES" (packed) or ".MSG".
 std::string TextFileName(const std::string& boardFolder, TextMode mode, uint16_t m);
 
+// How much of a packed file's bytes belongs to the texts of the messages
+// before m in it: up to the first line that begins with character 24 after
+// the last marker of an earlier slot (a marker of m's slot or a later one,
+// or a piece of one), or up to a Ctrl-Z, or all of it. What lies beyond is
+// what a posting that never got its header left; a reader, which takes the
+// first marker of a slot, would give it as the text of the next message
+// posted there.
+size_t PackedTextKept(std::string_view bytes, uint16_t m);
+
 struct TextReader {
   TextMode Mode = TextMode::Packed;
   std::string BoardFolder;     // "C:\GT\MSG\MAIN"

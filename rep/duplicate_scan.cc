@@ -29,7 +29,8 @@ bool SameMessage(const uint8_t* record, const uint8_t* wanted) {
 
 }  // namespace
 
-bool FindDuplicate(HeaderFile& headers, uint32_t from, uint32_t to, const MessageHeader& header, bool spinner) {
+bool FindDuplicate(HeaderFile& headers, uint32_t from, uint32_t to, const MessageHeader& header, bool spinner,
+                   MessageHeader* found) {
   uint8_t wanted[MessageHeaderSize];
   EncodeMessageHeader(header, wanted);
   std::vector<uint8_t> run(static_cast<size_t>(RunRecords) * MessageHeaderSize);
@@ -44,7 +45,9 @@ bool FindDuplicate(HeaderFile& headers, uint32_t from, uint32_t to, const Messag
     for (uint32_t k = 0; k < got; ++k) {
       const uint8_t* record = run.data() + static_cast<size_t>(k) * MessageHeaderSize;
       if (spinner && GetU16(record, HeaderLayout::Number) % SpinnerEvery == 0) ShowSpinner();
-      if (SameMessage(record, wanted)) return true;
+      if (!SameMessage(record, wanted)) continue;
+      if (found) DecodeMessageHeader(record, *found);
+      return true;
     }
     at += got;
   }

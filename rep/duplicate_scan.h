@@ -9,7 +9,8 @@
 #include "msgbase/header_file.h"
 #include "msgbase/message_header.h"
 
-// True when a record from..to-1 of the open MESSAGE.CTL matches the header.
-// With spinner, the spinner turns for each record whose number is a
-// multiple of 50.
-bool FindDuplicate(HeaderFile& headers, uint32_t from, uint32_t to, const MessageHeader& header, bool spinner);
+// True when a record from..to-1 of the open MESSAGE.CTL matches the header;
+// the first that does goes into found when one is given. With spinner, the
+// spinner turns for each record whose number is a multiple of 50.
+bool FindDuplicate(HeaderFile& headers, uint32_t from, uint32_t to, const MessageHeader& header, bool spinner,
+                   MessageHeader* found = nullptr);

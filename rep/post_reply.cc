@@ -179,17 +179,25 @@ uint16_t ScanAndAppend(MessageHeader& header, const std::vector<std::string>& li
   HeaderFile headers;
   OpenHeaders(headers, Reading.Conference);
   uint32_t scanned = headers.RecordCount;
-  bool duplicate = scan && FindDuplicate(headers, 0, scanned, header, true);
+  MessageHeader copy;
+  bool duplicate = scan && FindDuplicate(headers, 0, scanned, header, true, &copy);
   bool full = false;
   uint16_t number = 0;
   if (!duplicate) {
     LockHeaders(headers);
-    duplicate = scan && FindDuplicate(headers, scanned, headers.RecordCount, header, false);
+    duplicate = scan && FindDuplicate(headers, scanned, headers.RecordCount, header, false, &copy);
     full = !duplicate && BoardFull(headers);
     if (!duplicate && !full) {
       number = AppendLocked(headers, Reading.Conference, header, lines);
       if (reference != 0) LinkReply(Reading.Conference, reference, number);
     }
+    UnlockHeaders(headers);
+  }
+  if (duplicate && reference != 0 && copy.ReplyTo == reference) {
+    // The same reply sent again after a door died between posting it and
+    // linking it: the link it lacks is made now (LinkReply adds none twice).
+    LockHeaders(headers);
+    LinkReply(Reading.Conference, reference, copy.Number);
     UnlockHeaders(headers);
   }
   CloseHeaders(headers);

@@ -38,21 +38,34 @@ void Succeed(const std::string& text) {
   LogLine(text);
 }
 
-// The first record after the header whose free byte is 1, or the record
-// count (the end of the file) when none is.
+// A record in use that holds the caller: one a Join or Unjoin that died
+// between its writes left behind with no slot naming it (the caller is not
+// a member, or the search would have found the slot).
+bool IsCallersLostRecord(const uint8_t* bytes) {
+  UserMsgRecord record;
+  DecodeUserMsgRecord(bytes, record);
+  return record.Free == 0 && record.NameHash == Session.NameHash && record.UserNumber == User.UserNumber;
+}
+
+// The record a Join takes: the caller's lost record when there is one, so
+// that the caller is never counted twice; else the first record after the
+// header whose free byte is 1; else the record count (the end of the file).
 uint32_t FindFreeUserMsgRecord(DosFile& users) {
   DosSeekRecord(users, 1);
   CheckIo();
   std::vector<uint8_t> block(FreeSearchBlock * UserMsgRecordSize);
   uint32_t recordNo = 1;
+  uint32_t firstFree = 0;
   for (;;) {
     uint32_t got = 0;
     DosReadRecords(users, block.data(), FreeSearchBlock, got);
     CheckIo();
     for (uint32_t i = 0; i < got; ++i, ++recordNo) {
-      if (block[i * UserMsgRecordSize] == 1) return recordNo;
+      const uint8_t* bytes = &block[i * UserMsgRecordSize];
+      if (IsCallersLostRecord(bytes)) return recordNo;
+      if (bytes[0] == 1 && firstFree == 0) firstFree = recordNo;
     }
-    if (got < FreeSearchBlock) return recordNo;
+    if (got < FreeSearchBlock) return firstFree != 0 ? firstFree : recordNo;
   }
 }
 

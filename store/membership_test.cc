@@ -262,3 +262,42 @@ TEST_F(MembershipTest, JoinWaitsForTheNewRecordLockOfAnotherDoor) {
 }
 
 }  // namespace
+
+// A Join killed after writing the caller's record but before its slot, or an
+// Unjoin killed after marking the slot gone but before freeing the record,
+// leaves a record of the caller in use that no slot names. The next Join
+// takes that record again rather than a free one or a new one, so that the
+// board never counts the caller twice; a record of another user with the
+// same hash is not the caller's.
+TEST_F(MembershipTest, JoinTakesBackTheCallersRecordADeadRunLeft) {
+  gthost::BoardMember lost;
+  lost.userNumber = 2;
+  lost.hash = JohnHash;
+  gthost::BoardMember twin = lost;
+  twin.userNumber = 99;
+  gthost::BoardMember left;
+  left.free = 1;
+  gthost::Bytes users = Users("VALIDATE");  // header, MARY
+  for (const gthost::BoardMember& member : {twin, left, lost}) {
+    gthost::Bytes record = gthost::EncodeMember(member);
+    users.insert(users.end(), record.begin(), record.end());
+  }
+  gthost::WriteBytes(BoardFile("VALIDATE", "USER_MSG.CTL"), users);
+  Join(8);
+  EXPECT_EQ(Conferences[8].UserMsgRecordNo, 4);
+  EXPECT_EQ(Users("VALIDATE").size(), 5 * gthost::kUserMsgRecordSize);
+  EXPECT_EQ(Member("VALIDATE", 3).free, 1u);
+  EXPECT_EQ(Member("VALIDATE", 2).userNumber, 99u);
+
+  // ARCHIVE: the caller in record 1; the Unjoin's second write undone.
+  Unjoin(9);
+  gthost::Bytes archive = Users("ARCHIVE");
+  archive[gthost::kUserMsgRecordSize + gthost::kMemberFree] = 0;
+  gthost::Bytes free = gthost::EncodeMember(left);
+  archive.insert(archive.end(), free.begin(), free.end());
+  gthost::WriteBytes(BoardFile("ARCHIVE", "USER_MSG.CTL"), archive);
+  Join(9);
+  EXPECT_EQ(Conferences[9].UserMsgRecordNo, 1);
+  EXPECT_EQ(Member("ARCHIVE", 2).free, 1u);
+  EXPECT_EQ(CallerSlots("ARCHIVE"), 1);
+}

@@ -84,6 +84,19 @@ bool ProcessEnded(pid_t pid) {
   return close == std::string::npos || line.substr(close + 2, 1) == "Z";
 }
 
+// A parent-death signal reaches a child only once its parent has gone, and
+// a grandchild only once that child has: the kill travels down the line of
+// processes after the door's output has closed. True when the process ended
+// within the limit, which only a process that never ends runs out.
+bool ProcessEndsSoon(pid_t pid) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ProcessEnded(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 pid_t ParentOf(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
@@ -206,8 +219,8 @@ TEST(ReplyUnpackBound, AKilledDoorTakesItsUnpackerAlong) {
   // The door's output ends only when every holder of it has gone.
   EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(10));
   EXPECT_FALSE(run.Result.TimedOut);
-  EXPECT_TRUE(ProcessEnded(unpacker));
-  EXPECT_TRUE(ProcessEnded(tool));
+  EXPECT_TRUE(ProcessEndsSoon(unpacker));
+  EXPECT_TRUE(ProcessEndsSoon(tool));
 }
 
 // What a dead run left in the work folder (a reply's message file, a dead

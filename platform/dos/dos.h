@@ -302,6 +302,11 @@ void DosSetTestFreeSpace(int64_t bytes);
 // variable NORDA_FAIL_OPERATION=n[,error] sets the same for a whole run
 // (error 5 when none is given); the program's end then tells on standard
 // error which operation failed, or how many there were when none did.
+//
+// NORDA_KILL_AT_WRITE=n kills the run with SIGKILL just before its n-th
+// write (an operation that creates, empties, writes, truncates, deletes or
+// renames a file, sets its attributes, or makes or removes a folder); a run
+// that ends before it tells on standard error how many writes it made.
 void DosFailFileOperation(uint32_t n, int error);
 // File operations done since the program started.
 uint32_t DosFileOperationCount();

@@ -77,7 +77,8 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
     close(file.Handle);
     ForgetHandle(file);
   }
-  if (int error = DosBeginOperation()) return DosSetResult(error);
+  bool changes = (hostFlags & (O_CREAT | O_TRUNC)) != 0;
+  if (int error = changes ? DosBeginWrite() : DosBeginOperation()) return DosSetResult(error);
   if (access == DosAccess::Read && hostFlags == 0 && OpenAsWritten(file, path)) return DosSetResult(DosOk);
   DosHostPath host;
   if (int error = DosResolvePath(path, host)) return DosSetResult(error);
@@ -111,7 +112,7 @@ int DosClose(DosFile& file) {
 }
 
 int DosDeleteFile(const std::string& path) {
-  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (int error = DosBeginWrite()) return DosSetResult(error);
   DosHostPath host;
   if (int error = FindExistingFile(path, host)) return DosSetResult(error);
   if (IsReadOnly(host.LastInfo)) return DosSetResult(DosAccessDenied);
@@ -122,7 +123,7 @@ int DosDeleteFile(const std::string& path) {
 }
 
 int DosRenameFile(const std::string& from, const std::string& to) {
-  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (int error = DosBeginWrite()) return DosSetResult(error);
   DosHostPath source;
   if (int error = DosResolvePath(from, source)) return DosSetResult(error);
   if (source.Names.empty() || !source.LastExists) return DosSetResult(DosFileNotFound);
@@ -148,7 +149,7 @@ int DosRenameFile(const std::string& from, const std::string& to) {
 }
 
 int DosSetAttributes(const std::string& path, uint8_t attributes) {
-  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (int error = DosBeginWrite()) return DosSetResult(error);
   DosHostPath host;
   if (int error = FindExistingFile(path, host)) return DosSetResult(error);
   mode_t mode = host.LastInfo.st_mode & 07777;

@@ -39,7 +39,7 @@ int DosChangeDir(const std::string& path) {
 }
 
 int DosMakeDir(const std::string& path) {
-  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (int error = DosBeginWrite()) return DosSetResult(error);
   DosHostPath folder;
   if (int error = DosResolvePath(path, folder)) return DosSetResult(error);
   if (folder.Names.empty() || HasWildcard(folder.Names.back())) {
@@ -53,7 +53,7 @@ int DosMakeDir(const std::string& path) {
 }
 
 int DosRemoveDir(const std::string& path) {
-  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (int error = DosBeginWrite()) return DosSetResult(error);
   DosHostPath folder;
   if (int error = DosResolvePath(path, folder)) return DosSetResult(error);
   if (!folder.LastExists) return DosSetResult(DosPathNotFound);

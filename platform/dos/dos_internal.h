@@ -48,6 +48,9 @@ struct DosMachineState {
   int FailError = 0;                         // the error it fails with
   bool FailFromEnvironment = false;          // set by NORDA_FAIL_OPERATION: told at program end
   uint32_t FailedOperation = 0;              // the operation that failed; 0 while none has
+  uint32_t WriteCount = 0;                   // operations done that change a file or folder
+  uint32_t KillAtWrite = 0;                  // write before which the run is killed; 0 = none
+  bool KillFromEnvironment = false;          // set by NORDA_KILL_AT_WRITE: told at program end
   uint16_t ShareRetries = 3;                 // sharing retry count (440Bh), DOS's default
   uint16_t SharePauseCount = 1;              // pauses between two retries
   std::vector<void (*)()> ExitHandlers;      // oldest first; kept by DosResetMachine
@@ -76,6 +79,10 @@ int DosSetResult(int error);
 // Counts one file operation; gives the injected error when this one is to
 // fail, else 0.
 int DosBeginOperation();
+// The same for an operation that may change a file or folder (creating,
+// emptying, writing, truncating, deleting, renaming, attributes, making or
+// removing a folder), which also counts as a write.
+int DosBeginWrite();
 
 // What the host was asked to do when errno was set; the same errno means
 // different DOS errors for a file and a folder.

@@ -3,6 +3,7 @@
 // chain and program end, free space, and the settings tests use (fault
 // injection, reset).
 #include <dirent.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/statvfs.h>
@@ -34,9 +35,23 @@ void LoadFaultSetting(DosMachineState& state) {
   state.FailFromEnvironment = true;
 }
 
-// The outcome of NORDA_FAIL_OPERATION, on standard error, for the test
-// that walks n over every operation of a run.
+// NORDA_KILL_AT_WRITE=n ends the run with SIGKILL just before its n-th
+// write, as a power cut or a BBS killing a hung node would, so that a test
+// can look at what every moment of a run leaves on disk. Taken out of the
+// environment as the fault setting is.
+void LoadKillSetting(DosMachineState& state) {
+  const char* setting = getenv("NORDA_KILL_AT_WRITE");
+  if (setting == nullptr) return;
+  state.KillAtWrite = static_cast<uint32_t>(strtoul(setting, nullptr, 10));
+  unsetenv("NORDA_KILL_AT_WRITE");
+  state.KillFromEnvironment = true;
+}
+
+// The outcome of NORDA_FAIL_OPERATION and NORDA_KILL_AT_WRITE, on standard
+// error, for the tests that walk n over every operation or write of a run.
 void TellFaultOutcome(const DosMachineState& state) {
+  if (state.KillFromEnvironment)
+    fprintf(stderr, "NORDA_KILL_AT_WRITE: not reached in %u writes\n", state.WriteCount);
   if (!state.FailFromEnvironment) return;
   if (state.FailedOperation != 0) {
     fprintf(stderr, "NORDA_FAIL_OPERATION: operation %u of %u failed with error %d\n", state.FailedOperation,
@@ -55,6 +70,7 @@ DosMachineState& DosFirstState() {
   if (!state.Loaded) {
     DosLoadMachine(state);
     LoadFaultSetting(state);
+    LoadKillSetting(state);
   }
   DosLoadedState = &state;
   return state;
@@ -74,6 +90,13 @@ int DosBeginOperation() {
   state.FailAtOperation = 0;
   state.FailedOperation = state.OperationCount;
   return state.FailError;
+}
+
+int DosBeginWrite() {
+  DosMachineState& state = DosState();
+  ++state.WriteCount;
+  if (state.KillAtWrite != 0 && state.KillAtWrite == state.WriteCount) kill(getpid(), SIGKILL);
+  return DosBeginOperation();
 }
 
 void DosFailFileOperation(uint32_t n, int error) {

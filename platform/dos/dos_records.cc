@@ -62,9 +62,10 @@ int WriteFully(int fd, const uint8_t* bytes, size_t size, off_t at) {
   return DosOk;
 }
 
-// The checks every record operation starts with.
-int BeginRecordOperation(const DosFile& file) {
-  if (int error = DosBeginOperation()) return error;
+// The checks every record operation starts with; writes counts the ones
+// that change the file.
+int BeginRecordOperation(const DosFile& file, bool writes = false) {
+  if (int error = writes ? DosBeginWrite() : DosBeginOperation()) return error;
   if (!DosIsOpen(file)) return DosFileNotOpen;
   return DosOk;
 }
@@ -88,7 +89,7 @@ int ReadRecordsFrom(DosFile& file, off_t at, uint8_t* records, uint32_t count, u
 }
 
 int WriteRecordsTo(DosFile& file, off_t at, const uint8_t* records, uint32_t count) {
-  if (int error = BeginRecordOperation(file)) return error;
+  if (int error = BeginRecordOperation(file, true)) return error;
   if (!file.Writable) return DosAccessDenied;
   return WriteFully(file.Handle, records, static_cast<size_t>(count) * file.RecordSize, at);
 }
@@ -172,7 +173,7 @@ int DosRecordPosition(DosFile& file, uint32_t& recordNo) {
 }
 
 int DosTruncate(DosFile& file) {
-  if (int error = BeginRecordOperation(file)) return DosSetResult(error);
+  if (int error = BeginRecordOperation(file, true)) return DosSetResult(error);
   if (!file.Writable) return DosSetResult(DosAccessDenied);
   off_t offset = lseek(file.Handle, 0, SEEK_CUR);
   if (offset < 0 || ftruncate(file.Handle, offset) != 0) {

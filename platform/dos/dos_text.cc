@@ -66,7 +66,7 @@ bool HasUnreadText(const DosFile& file) {
 bool IsReadable(const DosFile& file) { return DosIsOpen(file) && file.IsText && !file.Writable; }
 
 int BeginTextWrite(const DosFile& file) {
-  if (int error = DosBeginOperation()) return error;
+  if (int error = DosBeginWrite()) return error;
   if (!DosIsOpen(file)) return DosFileNotOpen;
   if (!file.Writable) return DosFileNotOpenForOutput;
   return DosOk;
