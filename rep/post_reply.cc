@@ -178,14 +178,13 @@ uint16_t ScanAndAppend(MessageHeader& header, const std::vector<std::string>& li
   bool scan = !(HasDoorOption('X') && !Reading.FirstScanPending);
   HeaderFile headers;
   OpenHeaders(headers, Reading.Conference);
-  uint32_t scanned = headers.RecordCount;
   MessageHeader copy;
-  bool duplicate = scan && FindDuplicate(headers, 0, scanned, header, true, &copy);
+  bool duplicate = scan && FindPacketDuplicate(headers, headers.RecordCount, header, true, &copy);
   bool full = false;
   uint16_t number = 0;
   if (!duplicate) {
     LockHeaders(headers);
-    duplicate = scan && FindDuplicate(headers, scanned, headers.RecordCount, header, false, &copy);
+    duplicate = scan && FindPacketDuplicate(headers, headers.RecordCount, header, false, &copy);
     full = !duplicate && BoardFull(headers);
     if (!duplicate && !full) {
       number = AppendLocked(headers, Reading.Conference, header, lines);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "rep/duplicate_scan.h"
 #include "rep/file_request.h"
 #include "rep/netmail_check.h"
 #include "rep/post_reply.h"
@@ -125,6 +126,7 @@ void ProcessReply() {
   Reading.FirstScanPending = true;
   Reading.PostedCount = 0;
   Reading.NetmailCreditsUsed = 0;
+  ForgetScannedBoards();
   std::string name = Config.BbsId + ".MSG";
   ReplyFile& packet = Reading.Packet;
   OpenReplyFile(packet, name);

@@ -48,10 +48,12 @@ bool NextProbe(ProbeWalk& walk) {
 
 void ReadIndexSlot(DosFile& index, uint16_t slot, IndexSlot& entry) {
   uint8_t bytes[IndexRecordSize];
-  DosSeekRecord(index, slot + 1u);
+  uint32_t got = 0;
+  // One host call where a seek and a read would be two: a search reads a
+  // slot or two of every board's index at start-up.
+  DosReadRecordsAt(index, slot + 1u, bytes, 1, got);
   CheckIo();
-  DosReadRecord(index, bytes);
-  CheckIo();
+  if (got != 1) FatalIoError(DosDiskReadError);
   DecodeIndexSlot(bytes, entry);
 }
 

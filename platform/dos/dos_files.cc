@@ -99,6 +99,7 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
   int fd = open(host.Host.c_str(), mode | hostFlags | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST && createNew) return DosSetResult(DosFileExists);  // made meanwhile
   if (fd < 0) return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
+  if (!exists) DosNoteMadeName(host.Host);
   TakeHandle(file, fd, writing, host.DosName);
   return DosSetResult(DosOk);
 }
@@ -145,6 +146,7 @@ int DosRenameFile(const std::string& from, const std::string& to) {
   if (rename(source.Host.c_str(), targetHost.c_str()) != 0) {
     return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
   }
+  DosNoteMadeName(targetHost);
   return DosSetResult(DosOk);
 }
 

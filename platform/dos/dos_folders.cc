@@ -49,6 +49,7 @@ int DosMakeDir(const std::string& path) {
   if (mkdir(folder.Host.c_str(), 0777) != 0) {
     return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Folder));
   }
+  DosNoteMadeName(folder.Host);
   return DosSetResult(DosOk);
 }
 

@@ -24,6 +24,14 @@ struct DosListingStamp {
   uint64_t Device = 0;
 };
 
+// What one listing of a host folder told: the least host spelling of each
+// name, by its upper-case form, trusted while the folder is as it was then.
+struct DosFolderListing {
+  DosListingStamp Stamp;
+  bool Trusted = false;  // taken when the folder had settled: may serve later lookups
+  std::unordered_map<std::string, std::string> Names;  // "GT.CNF" -> "gt.cnf"
+};
+
 // The host folders a DOS folder path was matched to.
 struct DosFolderMatch {
   std::vector<std::string> Names;         // host names from the drive's root ({"gt", "lines"})
@@ -57,6 +65,8 @@ struct DosMachineState {
   bool EndingProgram = false;                // DosEndProgram is running the handlers
   // Folder paths already matched, by drive and names as written ("C\GT\LINES").
   std::unordered_map<std::string, DosFolderMatch> FolderMatches;
+  // Listings of host folders by host path, for names only a listing finds.
+  std::unordered_map<std::string, DosFolderListing> FolderListings;
 };
 
 // The one machine, with the drive map loaded on first use. Every file
@@ -117,6 +127,12 @@ int DosResolvePath(const std::string& dosPath, DosHostPath& path);
 // The same with the last name left as written and not looked at (LastExists
 // and LastStated false): for an open that tries the exact name first.
 int DosResolveFolders(const std::string& dosPath, DosHostPath& path);
+
+// The door made a name on the host (a file created, a folder made, a
+// rename's target; hostPath is its whole host path): a listing of its folder
+// kept in memory learns of it, so the name is never taken there for
+// missing. Every way the layer makes a name calls it.
+void DosNoteMadeName(const std::string& hostPath);
 
 // The host folder under a drive's root for the names given.
 std::string DosHostJoin(int drive, const std::vector<std::string>& names);

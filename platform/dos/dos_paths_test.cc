@@ -92,6 +92,57 @@ TEST_F(DosPathsTest, LooksAgainWhenTheHostChangesAFolder) {
   }
 }
 
+// A name missing from a folder is looked for without listing the folder
+// every time, yet a name another node makes in any case is found at once,
+// even when the folder's time stamp does not show the change (the same tick
+// of the host's clock).
+TEST_F(DosPathsTest, FindsWhatOtherNodesMakeInAnyCase) {
+  namespace fs = std::filesystem;
+  auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  struct Case {
+    const char* what;
+    bool settled;          // the folder last changed long ago
+    const char* dosPath;   // missing at the first look
+    const char* made;      // below c/board, made before the second look
+    bool stampKept;        // the folder's time put back as it was
+  } cases[] = {
+      {"a short name, every spelling tried", false, "C:\\BOARD\\00601.MES", "00601.mEs", true},
+      {"a short name in a settled folder", true, "C:\\BOARD\\00601.MES", "00601.Mes", true},
+      {"a long name, the folder's time moved", true, "C:\\BOARD\\NORDA.CTL", "Norda.Ctl", false},
+      {"a long name in a folder changed just now", false, "C:\\BOARD\\NORDA.CTL", "Norda.Ctl", true},
+      {"the upper-case spelling", true, "C:\\BOARD\\norda.ctl", "NORDA.CTL", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(C);
+    WriteHost("c/board/MESSAGE.CTL", "x");
+    if (c.settled) fs::last_write_time(C + "/board", longAgo);
+    DosResetMachine();
+    std::string host;
+    ASSERT_EQ(DosToHostPath(c.dosPath, host), DosOk);
+    EXPECT_FALSE(HostExists(host.substr(Root.size() + 1)));
+    auto stamp = fs::last_write_time(C + "/board");
+    WriteHost(std::string("c/board/") + c.made, "made");
+    if (c.stampKept) fs::last_write_time(C + "/board", stamp);
+    EXPECT_EQ(DosToHostPath(c.dosPath, host), DosOk);
+    EXPECT_EQ(host, C + "/board/" + c.made);
+  }
+  // What the door makes itself its kept listing learns of, whatever the
+  // folder's time says.
+  fs::remove_all(C);
+  WriteHost("c/board/MESSAGE.CTL", "x");
+  fs::last_write_time(C + "/board", longAgo);
+  DosResetMachine();
+  std::string host;
+  ASSERT_EQ(DosToHostPath("C:\\BOARD\\MADE.TXT", host), DosOk);
+  DosFile made;
+  ASSERT_EQ(DosCreateText(made, "C:\\BOARD\\Made.Txt"), DosOk);
+  DosClose(made);
+  fs::last_write_time(C + "/board", longAgo);
+  EXPECT_EQ(DosToHostPath("C:\\BOARD\\MADE.TXT", host), DosOk);
+  EXPECT_EQ(host, C + "/board/Made.Txt");
+}
+
 TEST_F(DosPathsTest, KeepsACurrentFolderPerDrive) {
   WriteHost("c/gt/gt.cnf", "x");
   MakeHostDir("d/work");

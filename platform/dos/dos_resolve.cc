@@ -2,9 +2,14 @@
 // and the folders of a path remembered once matched, so that an open looks
 // at the host only for its last name. A remembered folder is checked on every
 // use: the lookup of the last name fails when a folder on the way was renamed
-// or removed (the whole path is then matched again), and a name that only a
-// folder's listing could give (no exact name on the host) holds only while
-// that folder is unchanged.
+// or removed (the whole path is then matched again), and a name that is not
+// on the host as written holds only while that folder is unchanged.
+//
+// A lookup costs a handful of host calls however large the folder: the name
+// as written first, then its other spellings. A name of few letters has few
+// spellings, and each is tried (a board's message files: "00601.MES" has
+// eight); for a longer name the upper-case spelling is tried and then the
+// folder's listing, which is kept while the folder's time stamp stands still.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -18,18 +23,25 @@ namespace {
 
 // Folders remembered at most; past it the memory starts afresh.
 constexpr size_t RememberedFoldersLimit = 4096;
-// A folder changed this recently (seconds) may change again within the
-// same tick of the host's file times, unseen: its listing is not trusted.
-constexpr int64_t ListingSettleSeconds = 2;
+constexpr size_t KeptListingsLimit = 64;
+// A name with at most this many letters is looked for in each of its
+// spellings rather than in the folder's listing.
+constexpr size_t SpelledLettersLimit = 3;
+// A folder changed this recently may change again within the same tick of
+// the host's file times, unseen: what was learned of it is not trusted.
+// Times with nanoseconds move with the kernel's tick (at most 10 ms); times
+// of whole seconds may stand for two.
+constexpr int64_t FineSettleNanoseconds = 50'000'000;
+constexpr int64_t CoarseSettleNanoseconds = 2'000'000'000;
 
 // How one name was found in a host folder.
 struct NameMatch {
   std::string HostName;
   bool Stated = false;      // Info holds what stat gave for it
   struct stat Info {};
-  bool Listed = false;      // chosen from the folder's listing: no exact name
+  bool Listed = false;      // another spelling than the one written
   DosListingStamp Listing;  // that folder, when Listed
-  bool Settled = true;      // the listing may be trusted later
+  bool Settled = true;      // the folder's stamp may be trusted later
 };
 
 enum class Lookup { Found, Missing, FolderGone };
@@ -43,55 +55,96 @@ bool SameStamp(const DosListingStamp& a, const DosListingStamp& b) {
          a.Device == b.Device;
 }
 
-// Finds a name in a host folder without regard to case: the exact name when
-// it exists, else the first match in name order. FolderGone when the folder
-// itself cannot be listed.
-Lookup MatchHostName(const std::string& folder, const std::string& name, NameMatch& match) {
-  match.HostName = name;
-  if (stat(DosHostChild(folder, name).c_str(), &match.Info) == 0) {
-    match.Stated = true;
-    return Lookup::Found;
-  }
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return Lookup::FolderGone;
-  struct stat info {};
-  match.Settled = fstat(dirfd(dir), &info) == 0 &&
-                  time(nullptr) - info.st_mtim.tv_sec >= ListingSettleSeconds;
-  match.Listing = StampOf(folder, info);
-  std::string wanted = DosUpper(name);
-  std::vector<std::string> matches;
-  bool exact = false;  // there but not to stat: a link to nothing, say
-  while (dirent* entry = readdir(dir)) {
-    if (DosUpper(entry->d_name) == wanted) matches.push_back(entry->d_name);
-    exact = exact || name == entry->d_name;
-  }
-  closedir(dir);
-  if (exact) return Lookup::Found;
-  if (matches.empty()) return Lookup::Missing;
-  match.HostName = *std::min_element(matches.begin(), matches.end());
-  match.Listed = true;
-  match.Stated = stat(DosHostChild(folder, match.HostName).c_str(), &match.Info) == 0;
-  return Lookup::Found;
+// Whether the folder's last change lies far enough back that any later one
+// moves its time stamp.
+bool StampSettled(const struct stat& info) {
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  int64_t age = (static_cast<int64_t>(now.tv_sec) - info.st_mtim.tv_sec) * 1'000'000'000 +
+                (now.tv_nsec - info.st_mtim.tv_nsec);
+  return age >= (info.st_mtim.tv_nsec != 0 ? FineSettleNanoseconds : CoarseSettleNanoseconds);
 }
 
-// Matches the first count names as folders, one by one from the drive's
-// root: 3 when one is missing or not a folder.
-int MatchFolders(int drive, const std::vector<std::string>& names, size_t count,
-                 DosFolderMatch& folders, bool& settled) {
-  settled = true;
-  folders.HostFolder = DosHostJoin(drive, {});
-  for (size_t i = 0; i < count; ++i) {
-    NameMatch match;
-    if (MatchHostName(folders.HostFolder, names[i], match) != Lookup::Found || !match.Stated ||
-        !S_ISDIR(match.Info.st_mode)) {
-      return DosPathNotFound;
-    }
-    folders.Names.push_back(match.HostName);
-    if (match.Listed) folders.Listings.push_back(match.Listing);
-    settled = settled && match.Settled;
-    folders.HostFolder = DosHostChild(folders.HostFolder, match.HostName);
+bool StatName(const std::string& folder, const std::string& name, NameMatch& match) {
+  if (stat(DosHostChild(folder, name).c_str(), &match.Info) != 0) return false;
+  match.HostName = name;
+  match.Stated = true;
+  return true;
+}
+
+bool HasCase(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Tries every spelling of an upper-cased name, in name order (an upper-case
+// letter sorts before its lower-case one), so the first found is the least.
+bool StatSpellings(const std::string& folder, const std::string& upper, const std::string& tried,
+                   NameMatch& match) {
+  std::vector<size_t> letters;
+  for (size_t i = 0; i < upper.size(); ++i) {
+    if (HasCase(upper[i])) letters.push_back(i);
   }
-  return DosOk;
+  size_t count = letters.size();
+  for (uint32_t lowered = 0; lowered < (1u << count); ++lowered) {
+    std::string spelling = upper;
+    for (size_t k = 0; k < count; ++k) {
+      if (lowered & (1u << (count - 1 - k))) spelling[letters[k]] = LowerCase(spelling[letters[k]]);
+    }
+    if (spelling != tried && StatName(folder, spelling, match)) return true;
+  }
+  return false;
+}
+
+// Keeps the least spelling of each name.
+void AddListedName(DosFolderListing& listing, const std::string& name) {
+  auto [at, added] = listing.Names.emplace(DosUpper(name), name);
+  if (!added && name < at->second) at->second = name;
+}
+
+// The folder's listing as it stands: the one kept when the folder is
+// unchanged since it was taken, else a new one, trusted later only when
+// settled. Null when the folder cannot be listed.
+const DosFolderListing* CurrentListing(const std::string& folder, const struct stat& info, bool settled) {
+  auto& kept = DosState().FolderListings;
+  DosListingStamp stamp = StampOf(folder, info);
+  auto found = kept.find(folder);
+  if (found != kept.end() && found->second.Trusted && SameStamp(found->second.Stamp, stamp)) {
+    return &found->second;
+  }
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return nullptr;
+  if (found == kept.end() && kept.size() >= KeptListingsLimit) kept.clear();
+  DosFolderListing& listing = kept[folder];
+  listing = DosFolderListing{stamp, settled, {}};
+  while (dirent* entry = readdir(dir)) AddListedName(listing, entry->d_name);
+  closedir(dir);
+  return &listing;
+}
+
+// Finds a name in a host folder without regard to case: the name as written
+// when it exists, else its least spelling on the host. FolderGone when the
+// folder itself is not there.
+Lookup MatchHostName(const std::string& folder, const std::string& name, NameMatch& match) {
+  match.HostName = name;
+  if (StatName(folder, name, match)) return Lookup::Found;
+  struct stat info {};
+  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return Lookup::FolderGone;
+  match.Listed = true;
+  match.Listing = StampOf(folder, info);
+  match.Settled = StampSettled(info);
+  std::string upper = DosUpper(name);
+  size_t letters = std::count_if(upper.begin(), upper.end(), HasCase);
+  if (letters <= SpelledLettersLimit) {
+    return StatSpellings(folder, upper, name, match) ? Lookup::Found : Lookup::Missing;
+  }
+  if (upper != name && StatName(folder, upper, match)) return Lookup::Found;
+  const DosFolderListing* listing = CurrentListing(folder, info, match.Settled);
+  if (listing == nullptr) return Lookup::FolderGone;
+  auto found = listing->Names.find(upper);
+  if (found == listing->Names.end()) return Lookup::Missing;
+  // There but not to stat (a link to nothing, say): found, not stated.
+  if (!StatName(folder, found->second, match)) match.HostName = found->second;
+  return Lookup::Found;
 }
 
 // "C\GT\LINES": the drive and the folder names as the door wrote them.
@@ -128,8 +181,47 @@ void RememberFolder(const std::string& key, const DosFolderMatch& folders) {
 
 void ForgetFolder(const std::string& key) { DosState().FolderMatches.erase(key); }
 
+// Matches names start..count-1 as folders, one by one below the folders
+// already matched: 3 when one is missing or not a folder. Each folder on
+// the way is remembered while all is settled, so that its other children
+// are matched from it.
+int MatchFolders(const DosPathParts& parts, size_t start, size_t count, DosFolderMatch& folders) {
+  bool settled = true;
+  for (size_t i = start; i < count; ++i) {
+    NameMatch match;
+    if (MatchHostName(folders.HostFolder, parts.Names[i], match) != Lookup::Found || !match.Stated ||
+        !S_ISDIR(match.Info.st_mode)) {
+      return DosPathNotFound;
+    }
+    folders.Names.push_back(match.HostName);
+    if (match.Listed) folders.Listings.push_back(match.Listing);
+    settled = settled && match.Settled;
+    folders.HostFolder = DosHostChild(folders.HostFolder, match.HostName);
+    if (settled) RememberFolder(FolderKey(parts.Drive, parts.Names, i + 1), folders);
+  }
+  return DosOk;
+}
+
 bool HasBadCharacter(const std::string& name) {
   return name.find('\0') != std::string::npos || name.find(':') != std::string::npos;
+}
+
+// Matches the first count names as folders, from the deepest parent
+// remembered (a board's folder below the boards' folder costs one look),
+// else from the drive's root.
+int MatchFromKnownParent(const DosPathParts& parts, size_t count, bool mayRecall, DosFolderMatch& folders) {
+  size_t start = count;
+  const DosFolderMatch* parent = nullptr;
+  while (mayRecall && start > 1 && parent == nullptr) parent = RecallFolder(FolderKey(parts.Drive, parts.Names, --start));
+  if (parent == nullptr) start = 0;
+  folders = parent != nullptr ? *parent : DosFolderMatch{{}, {}, DosHostJoin(parts.Drive, {})};
+  int error = MatchFolders(parts, start, count, folders);
+  if (error != DosOk && start > 0) {
+    // The parent was renamed or removed since it was remembered.
+    ForgetFolder(FolderKey(parts.Drive, parts.Names, start));
+    return MatchFromKnownParent(parts, count, false, folders);
+  }
+  return error;
 }
 
 // How much of a path is looked up on the host.
@@ -145,9 +237,7 @@ int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall, L
   bool recalled = remembered != nullptr;
   DosFolderMatch matched;
   if (!recalled) {
-    bool settled = true;
-    if (int error = MatchFolders(parts.Drive, parts.Names, count, matched, settled)) return error;
-    if (count > 0 && settled) RememberFolder(key, matched);
+    if (int error = MatchFromKnownParent(parts, count, mayRecall, matched)) return error;
   }
   const DosFolderMatch& folders = recalled ? *remembered : matched;
   path.Names.reserve(folders.Names.size() + 1);
@@ -187,6 +277,14 @@ int SplitPath(const std::string& dosPath, DosPathParts& parts) {
 }
 
 }  // namespace
+
+void DosNoteMadeName(const std::string& hostPath) {
+  size_t slash = hostPath.rfind('/');
+  if (slash == std::string::npos) return;
+  auto& kept = DosState().FolderListings;
+  auto found = kept.find(slash == 0 ? "/" : hostPath.substr(0, slash));
+  if (found != kept.end()) AddListedName(found->second, hostPath.substr(slash + 1));
+}
 
 int DosResolvePath(const std::string& dosPath, DosHostPath& path) {
   DosPathParts parts;
