@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "platform/keyboard/keyboard.h"
 #include "qwk/copy_text_file.h"
 #include "rep/process_reply.h"
 #include "session/append_text.h"
@@ -15,10 +16,10 @@
 #include "session/host_files.h"
 #include "session/leave_step.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "session/work_folder.h"
 #include "store/user_settings.h"
 #include "terminal/serial/serial.h"
-#include "terminal/local_keys.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -41,7 +42,7 @@ void RunLeaveStep(Step step) {
 
 // True when the caller typed something or a key waits at the keyboard.
 bool InterruptedByKey() {
-  return (Session.LineOpen && RxCount(Session.ComPort) != 0) || LocalKeyWaiting();
+  return (Session.LineOpen && RxCount(Session.ComPort) != 0) || KeyPressed();
 }
 
 void ShowGoodbyeScreen() {
@@ -66,12 +67,6 @@ void ShowGoodbyeScreen() {
     }
   }
   CloseAfterUse(screen);
-}
-
-void MarkSettingsOffline() {
-  if (Session.SettingsRecordNo == 0) return;
-  Settings.Online = 0;
-  SaveSettingsIgnoringErrors();
 }
 
 void RemoveWorkDirectory() {

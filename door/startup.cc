@@ -10,6 +10,7 @@
 #include "session/fatal.h"
 #include "session/host_files.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "session/work_folder.h"
 #include "store/user_msg.h"
 #include "store/user_record.h"
@@ -50,7 +51,6 @@ void SetSessionDefaults() {
   Config.NetmailRouting.fill(NoConference);
   Session.HandshakeWord = "bo";
   Input.TypeAhead.clear();
-  Session.PacketOffered = false;
   Session.HsLinkAvailable = false;
   Session.Bank = TimeBank{};
   Session.DoorOptions.clear();
@@ -194,12 +194,6 @@ void GreetCaller() {
   if (Session.IsSysop) Print("\r\n" + Ansi.Bold + Ansi.Red + "Sysop authorities acknowledged.\r\n");
 }
 
-void CapConferenceLimit() {
-  if (Settings.MaxPerConference <= Config.ConferenceLimit) return;
-  Settings.MaxPerConference = Config.ConferenceLimit;
-  SaveSettings();
-}
-
 }  // namespace
 
 void StartDoor() {
@@ -244,8 +238,7 @@ void StartDoor() {
   GreetCaller();
   BuildNetmailRouting();
   AcknowledgeNetStatus();
-  // The sysop's conference limit may have shrunk below the caller's choice.
-  CapConferenceLimit();
+  CapConferenceLimit(Config.ConferenceLimit);
   // A first call starts with the help for new users.
   if (Session.IsNewUser) {
     Print(Ansi.Reset);

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@ std::vector<std::string> DszArgs(const std::vector<std::string>& transfer) {
 struct CallerLine {
   int Fd = -1;
   int DoorEnd = -1;  // socket pair only
+  int Watched = -1;  // the pty's door side, held open by the test to see the caller's bytes arrive
 };
 
 CallerLine OpenPtyLine() {
@@ -65,11 +68,56 @@ pid_t StartDsz(CallerLine& line, const std::vector<std::string>& transfer,
   return pid;
 }
 
+// Whether the child still runs; it is left to be collected by Finish.
+bool StillRunning(pid_t pid) {
+  siginfo_t ended{};
+  return waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0;
+}
+
+// Waits until the caller's first bytes stand on the door's side of the line,
+// unread, for the driver to find. The pty's side stays open until the driver
+// has taken them (ReleaseWhenTaken): closing a pty's last door-side
+// descriptor hangs the caller up. False when the caller ended or a minute
+// passed without them.
+bool AwaitCallerBytes(CallerLine& line, pid_t caller) {
+  if (line.DoorEnd < 0) line.Watched = open(ptsname(line.Fd), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  int doorSide = line.DoorEnd >= 0 ? line.DoorEnd : line.Watched;
+  double started = MonotonicSeconds();
+  bool arrived = false;
+  while (!arrived && MonotonicSeconds() - started < 60 && StillRunning(caller)) {
+    pollfd waiting{doorSide, POLLIN, 0};
+    arrived = poll(&waiting, 1, 100) > 0 && (waiting.revents & POLLIN);
+  }
+  return arrived;
+}
+
+// Closes the test's own descriptor of the pty's door side once the driver
+// has read what waited there, so that the line ends when the driver ends.
+void ReleaseWhenTaken(CallerLine& line, pid_t dsz) {
+  if (line.Watched < 0) return;
+  double started = MonotonicSeconds();
+  int waiting = 1;
+  while (ioctl(line.Watched, FIONREAD, &waiting) == 0 && waiting > 0 && MonotonicSeconds() - started < 60 &&
+         StillRunning(dsz)) {
+    usleep(10 * 1000);
+  }
+  close(line.Watched);
+  line.Watched = -1;
+}
+
 // Waits for a child, giving -1 when it is still running at the limit.
 int Finish(pid_t pid, double limitSeconds) {
   bool timedOut = false;
   int code = WaitChild(pid, limitSeconds, timedOut);
   return timedOut ? -1 : code;
+}
+
+// The caller's X- and YMODEM receivers wait up to 30 s for a block rather
+// than lrzsz's 10: on a loaded machine its own wait ends in retries, and on
+// its retry path the batch receiver can end with a double free.
+std::vector<std::string> CallerReceiver(std::vector<std::string> args) {
+  args.insert(args.begin() + 1, {"-t", "300"});
+  return args;
 }
 
 struct TransferCase {
@@ -114,10 +162,12 @@ TEST_P(DszTransfer, CarriesEveryFileByteForByte) {
 
   CallerLine line = c.OverSocket ? OpenSocketLine() : OpenPtyLine();
   // The caller starts first, as a caller does who sees the door's prompt:
-  // the driver then finds the receiver's start requests queued.
-  pid_t caller = StartChild({c.Caller, Caller, line.Fd, line.Fd, -1});
-  usleep(300 * 1000);
+  // a receiver's start request is waiting on the line before the driver
+  // starts (a sender waits for the driver's).
+  pid_t caller = StartChild({c.Caller, Caller, line.Fd, line.Fd, 2});
+  if (c.DoorSends) ASSERT_TRUE(AwaitCallerBytes(line, caller)) << "the receiver never asked for the start";
   pid_t dsz = StartDsz(line, c.Transfer, Work);
+  ReleaseWhenTaken(line, dsz);
   int callerCode = Finish(caller, 90);
   int dszCode = Finish(dsz, 90);
   close(line.Fd);
@@ -148,12 +198,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TransferCase{"SendZmodemList", true, {"sz", "-m", "@C:NORDA.LST"}, {"rz", "-y", "-u"},
                      {"XXD.QWK", "TAGGED.ZIP"}},
-        TransferCase{"SendYmodemBatchList", true, {"sb", "@C:NORDA.LST"}, {"rb", "-y", "-u"},
+        TransferCase{"SendYmodemBatchList", true, {"sb", "@C:NORDA.LST"}, CallerReceiver({"rb", "-y", "-u"}),
                      {"XXD.QWK", "TAGGED.ZIP"}},
-        TransferCase{"SendYmodemG", true, {"sb", "-g", "@C:NORDA.LST"}, {"rb", "-y", "-u"},
+        TransferCase{"SendYmodemG", true, {"sb", "-g", "@C:NORDA.LST"}, CallerReceiver({"rb", "-y", "-u"}),
                      {"XXD.QWK", "TAGGED.ZIP"}},
-        TransferCase{"SendXmodem", true, {"sx", "XXD.QWK"}, {"rx", "XXD.QWK"}, {"XXD.QWK"}, true},
-        TransferCase{"SendXmodem1K", true, {"sx", "-k", "XXD.QWK"}, {"rx", "-c", "XXD.QWK"},
+        TransferCase{"SendXmodem", true, {"sx", "XXD.QWK"}, CallerReceiver({"rx", "XXD.QWK"}), {"XXD.QWK"}, true},
+        TransferCase{"SendXmodem1K", true, {"sx", "-k", "XXD.QWK"}, CallerReceiver({"rx", "-c", "XXD.QWK"}),
                      {"XXD.QWK"}, true},
         TransferCase{"ReceiveZmodem", false, {"rz", "XXD.REP"}, {"sz", "XXD.REP"}, {"XXD.REP"}},
         TransferCase{"ReceiveYmodemBatch", false, {"rb", "XXD.REP"}, {"sb", "XXD.REP"},

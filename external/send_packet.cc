@@ -16,6 +16,7 @@
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "session/work_folder.h"
 #include "store/last_read.h"
 #include "store/user_record.h"
@@ -130,30 +131,29 @@ std::vector<std::string> EstimateTaggedFiles() {
   return lines;
 }
 
-void RunTransfer(const std::string& packetName) {
+ChildRunRecord RunTransfer(const std::string& packetName) {
   Print(Ansi.Bold + Ansi.Cyan + "TRANSMIT" + SharedPrompts.ReadyNotice);
   if (Session.LocalMode) {
     Print(Ansi.Reset + Ansi.LineEnd);
     ExternalCommand copy = LocalSendCommand(packetName);
-    RunExternal(copy.Program, copy.Tail);
-    return;
+    return RunExternal(copy.Program, copy.Tail);
   }
   Print(Ansi.LineEnd);
+  ExternalCommand command;
   if (Settings.Protocol == 'H') {
     (void)DosDeleteFile(Config.BbsId + ".REP");  // usually not there; the receive overwrites it
-    ExternalCommand hsLink = HsLinkSendCommand();
-    RunExternal(hsLink.Program, hsLink.Tail);
+    command = HsLinkSendCommand();
   } else {
-    ExternalCommand driver = DriverSendCommand(Settings.Protocol, packetName);
-    RunExternal(driver.Program, driver.Tail);
+    command = DriverSendCommand(Settings.Protocol, packetName);
   }
+  ChildRunRecord run = RunExternal(command.Program, command.Tail);
   SettleAfterTransfer();
+  return run;
 }
 
 // Bytes per second; a run time of 0 or below (a quick local copy, or a
 // transfer across midnight) must not divide by zero.
-uint32_t TransferSpeed() {
-  double seconds = ChildRun.LastRunSeconds;
+uint32_t TransferSpeed(double seconds) {
   if (seconds < 0) seconds += SecondsPerDay;
   if (seconds <= 0) return Send.PacketSize;
   return static_cast<uint32_t>(Send.PacketSize / seconds);
@@ -204,8 +204,9 @@ void DeductTimeBank() {
 // the pointers, which take one write a board: a door that dies on the way
 // has then counted the packet it delivered whatever pointers it moved, and
 // never leaves a caller who received one looking as if none ever came.
-void CommitSend(const std::string& packetName, const std::vector<std::string>& tagLines) {
-  uint32_t speed = TransferSpeed();
+void CommitSend(const std::string& packetName, const std::vector<std::string>& tagLines,
+                const ChildRunRecord& transfer) {
+  uint32_t speed = TransferSpeed(transfer.LastRunSeconds);
   LogLine("transmit " + IntToText(Send.PacketSize) + " bytes of [" + packetName + "] at " +
           IntToText(speed) + " cps");
   Print(Ansi.Bold + Ansi.Yellow + "Average transfer speed: " + Ansi.Cyan + IntToText(speed) +
@@ -252,7 +253,7 @@ bool EstimateTime(const std::string& fileName) {
   return fits;
 }
 
-SendEnd SendPacket() {
+SendOutcome SendPacket() {
   std::string packetName = PacketFileName();
   SetNodeStatus("DOWNLOAD QWK");
   Print(Ansi.LineEnd);
@@ -261,7 +262,7 @@ SendEnd SendPacket() {
   CheckIo(DosCreateText(SendList, "NORDA.LST"));
   if (!EstimateTime(packetName)) {
     CloseAfterUse(SendList);
-    return SendEnd::NotSent;
+    return {SendEnd::TooLittleTime};
   }
   DosSearch packet;
   if (DosFindFirst(packetName, DosAttrArchive, packet) == DosOk) Send.PacketSize = packet.Size;
@@ -270,24 +271,22 @@ SendEnd SendPacket() {
   CloseAfterUse(SendList);
   Send.HangupAfter = false;
 
-  if (!StartPrompt()) return SendEnd::Cancelled;
+  if (!StartPrompt()) return {SendEnd::Cancelled};
   if (Settings.Unattended) Send.HangupAfter = true;
   if (Settings.Protocol == 'H')
     Print(Ansi.Bold + Ansi.Yellow + "Permission granted to receieve simultaneously: " + Ansi.Cyan +
           Config.BbsId + ".REP" + Ansi.LineEnd + Ansi.LineEnd);
-  RunTransfer(packetName);
+  ChildRunRecord transfer = RunTransfer(packetName);
 
-  if (ChildRun.LastExitStatus != 0) {
+  if (transfer.LastExitStatus != 0) {
     // Logged as well: a prepack run's failed copy has no one watching the screen.
-    std::string failure = "Child Process Exits with Errorlevel " + IntToText(ChildRun.LastExitStatus);
+    std::string failure = "Child Process Exits with Errorlevel " + IntToText(transfer.LastExitStatus);
     Print(Ansi.Bold + Ansi.Red + failure + Ansi.Reset + Ansi.LineEnd);
     LogLine(failure);
-    Downloads.LastSendSucceeded = false;
-    return SendEnd::NotSent;
+    return {SendEnd::Failed, transfer};
   }
-  Downloads.LastSendSucceeded = true;
-  CommitSend(packetName, tagLines);
-  return Settings.Protocol == 'H' ? SendEnd::SentWithReply : SendEnd::Sent;
+  CommitSend(packetName, tagLines, transfer);
+  return {Settings.Protocol == 'H' ? SendEnd::SentWithReply : SendEnd::Sent, transfer};
 }
 
 bool HangupCountdown() {
@@ -303,8 +302,7 @@ void FinishPacket() {
   SetNodeStatus("COMPRESS QWK");
   Print(Ansi.LineEnd + Ansi.Bold + Ansi.Yellow + "Compressing ..." + Ansi.Reset + Ansi.LineEnd);
   Print(Ansi.LineEnd + "This may take several minutes, please remain online." + Ansi.LineEnd);
-  CompressPacket(PacketFileName());
-  if (ChildRun.LastExitStatus != 0)
-    FatalError("compression program exits with errorlevel [" + IntToText(ChildRun.LastExitStatus) + "]");
+  uint16_t status = CompressPacket(PacketFileName()).LastExitStatus;
+  if (status != 0) FatalError("compression program exits with errorlevel [" + IntToText(status) + "]");
   CleanWorkDirectory();
 }

@@ -160,7 +160,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FreshDrive();
+  if (Target.MakeDrive) Target.MakeDrive();
+  else FreshDrive();
   Harness.Input.assign(reinterpret_cast<const char*>(data), size);
   Harness.Parts = SplitInput(Harness.Input, Target.Files.size());
   for (size_t k = 0; k < Harness.Parts.size(); ++k) {
@@ -175,5 +176,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The door refused the input and left through its fatal path.
   }
   CloseFilesOpenedSince(openBefore);
+  if (Target.Check) Target.Check();
   return 0;
 }

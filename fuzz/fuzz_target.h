@@ -1,7 +1,8 @@
 // A fuzz target of one reader of outside input. Each *_fuzz.cc file defines
 // Target; the harness (fuzz_harness.cc) gives it a fresh drive C: for every
 // input, writes the input there as the target's files, runs the reader with
-// the session records cleared, and lets the door end through its fatal path.
+// the session records cleared, lets the door end through its fatal path, and
+// has the target check what the run left.
 //
 // An input for several files holds them one after another, separated by
 // FileSeparator, so that a mutation can reach one file or the next.
@@ -28,6 +29,11 @@ struct FuzzTarget {
   std::function<void()> Prepare;
   // The reader. Refusals end the door; the harness catches the program end.
   std::function<void()> Read;
+  // Puts drive C: in order for the next input in place of emptying it (a
+  // target on a whole sample host restores only what the last input changed).
+  std::function<void()> MakeDrive;
+  // Looks at what the reader left, however it ended; a fault aborts the run.
+  std::function<void()> Check;
 };
 
 extern const FuzzTarget Target;

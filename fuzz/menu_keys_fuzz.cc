@@ -1,13 +1,18 @@
 // The caller's answers at the menus: a local session on a small sample
 // host, the input typed at the main menu and at whatever it leads to
 // (Select, the settings editor, Reset, the user list, help, a download,
-// Goodbye). Once the keys run out the clock runs on, so every session ends:
-// through Goodbye or Quit, a refusal, or the input time-out.
+// an upload, Goodbye). Once the keys run out the clock runs on, so every
+// session ends: through Goodbye or Quit, a refusal, or the input time-out.
 //
-// The outside programs are placeholders that fail at once, so a command
-// that runs one ends through its failure, and nothing outside the drive is
-// ever run.
+// The outside programs are the build's stand-ins, so a download builds,
+// packs and copies its packet and an upload copies, unpacks and posts the
+// reply packet waiting in the sample's local upload folder. The sysop's
+// shell is /bin/true: it ends at once.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 
@@ -15,54 +20,37 @@
 #include "door/startup.h"
 #include "external/exec_swap.h"
 #include "fuzz/fuzz_target.h"
+#include "fuzz/sample_host.h"
 #include "platform/dos/dos.h"
+#include "platform/wait/wait.h"
 #include "session/door_session.h"
 #include "terminal/terminal.h"
-#include "tools/gthost/sample_install.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The sample host, made once a run of the fuzzer and copied onto the fresh
-// drive before each input.
-struct SampleTemplate {
-  fs::path Folder;
-};
-SampleTemplate Sample;
-
-void RemoveSample() {
-  std::error_code ignored;
-  fs::remove_all(Sample.Folder, ignored);
-}
-
-void MakeSampleOnce() {
-  if (!Sample.Folder.empty()) return;
-  fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-  std::string pattern = (base / "norda-fuzz-sample-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) abort();
-  Sample.Folder = pattern;
-  atexit(RemoveSample);
+gthost::MakeOptions SampleOptions() {
   gthost::MakeOptions options;
   options.boards.bigBoardMessages = 10;
   options.textMode = gthost::TextMode::Packed;
-  options.dosbinDir = (Sample.Folder / "no-programs").string();  // placeholders in C:\BIN
-  gthost::MakeSample((Sample.Folder / "host").string(), options);
+  options.dosbinDir = BuiltDosbinFolder();
+  return options;
 }
 
-// The fuzzer's own timer signal can cut a copy short; the copy is simply
-// made again, since it overwrites what it finds.
-void CopySampleOntoDrive() {
-  MakeSampleOnce();
-  std::string drive = getenv("NORDA_DRIVE_C");
-  std::error_code failed;
-  do {
-    fs::copy(Sample.Folder / "host", drive,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks,
-             failed);
-  } while (failed == std::errc::interrupted);
-  if (failed) throw fs::filesystem_error("cannot copy the sample host", failed);
-  setenv("PATH", (drive + "/BIN").c_str(), 1);
+// The reply packet a local upload copies: the replies seed of the reply
+// packet target, packed by Info-ZIP as an offline reader packs it.
+void AddReplyPacket(const std::string& root) {
+  std::string message = root + "/NORDATST.MSG";
+  fs::copy_file(NORDA_SOURCE_DIR "/fuzz/seeds/reply_packet_fuzz/replies", message);
+  std::string packet = root + "/GT/FILES/UPLOADS/NORDATST.REP";
+  const char* argv[] = {"zip", "-q", "-X", "-j", packet.c_str(), message.c_str(), nullptr};
+  pid_t zip = 0;
+  int status = 0;
+  if (posix_spawnp(&zip, "zip", nullptr, nullptr, const_cast<char**>(argv), environ) != 0 ||
+      waitpid(zip, &status, 0) != zip || status != 0)
+    abort();
+  fs::remove(message);
 }
 
 }  // namespace
@@ -70,10 +58,15 @@ void CopySampleOntoDrive() {
 const FuzzTarget Target = {
     .Prepare =
         [] {
-          CopySampleOntoDrive();
+          UseSampleEnvironment();
+          setenv("SHELL", "/bin/true", 1);
           DosSetTestClock({.Year = 2026, .Month = 12, .Day = 20, .Hour = 12});
-          // No caller waits forever: each idle pass is a minute gone.
+          // No caller waits forever: each idle pass is a minute gone, and
+          // each other wait (the countdowns around a transfer) a second.
+          // A descriptor that is always ready makes every wait end at once.
           InputHooks.IdlePass = [] { DosAdvanceTestClock(60); };
+          WaitSetAfterPoll([] { DosAdvanceTestClock(1); });
+          WaitWatch(open("/dev/zero", O_RDONLY | O_CLOEXEC), POLLIN);
           CommandLine.Parameters = {"-", "C:", "XXL-JOHN", "DOE", "C:\\OUT"};
           TypeAhead(FuzzInput());
         },
@@ -83,4 +76,5 @@ const FuzzTarget Target = {
           StartSwapping();
           MainMenu();
         },
+    .MakeDrive = [] { RestoreSampleHost(SampleOptions(), AddReplyPacket); },
 };

@@ -9,6 +9,7 @@
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "store/user_settings.h"
 #include "terminal/terminal.h"
 

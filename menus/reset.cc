@@ -18,6 +18,7 @@
 #include "session/door_config.h"
 #include "session/fatal.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "store/last_read.h"
 #include "terminal/terminal.h"
 
@@ -56,7 +57,7 @@ bool PointersUploaded() {
   ReceivedFile received = ReceiveFile(".PTR");
   // A short file would restore some conferences and not others, so it
   // counts as not uploaded.
-  bool whole = received.Arrived && ChildRun.LastExitStatus == 0 &&
+  bool whole = received.Arrived && received.Run.LastExitStatus == 0 &&
                received.Size >= ConferenceCount * PointerRecordSize;
   if (!whole) {
     Print(Ansi.Bold + Ansi.Red + name + " file not uploaded successfully." + Ansi.LineEnd);

@@ -14,6 +14,7 @@
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "store/membership.h"
 #include "store/user_msg.h"
 #include "store/user_settings.h"
@@ -42,9 +43,9 @@ std::string AskFilter() {
       Print(Key("J", ")oined ") + Key("U", ")njoined ") + Key("H", ")elp ") + Key("Q", ")uit [") +
             Key("ENTER", "] for all or two letter network ID: ") + Ansi.Reset);
       InputLine();
-      if (Input.Answer.empty()) Input.Answer = "A";
     }
-    if (Input.Answer != "H") return Input.Answer;
+    std::string filter = Input.Answer.empty() ? "A" : Input.Answer;
+    if (filter != "H") return filter;
     ShowHelp("$selcon");
   }
 }
@@ -163,9 +164,9 @@ void FlagCommand() {
 }
 
 void HelpCommand() {
-  ShowHelp("$select");
+  bool brokeOff = ShowHelp("$select");
   Print("\r\n");
-  if (AnswerFirst() != 'N') WaitForReturn();
+  if (!brokeOff) WaitForReturn();
   DrawSelectList();
 }
 
@@ -194,8 +195,7 @@ void RunCommandLoop() {
       ShowCommandLine();
       InputLine();
     }
-    if (Input.Answer.empty()) Input.Answer = "N";
-    char key = AnswerFirst();
+    char key = Input.Answer.empty() ? 'N' : AnswerFirst();  // Enter alone pages on
     if (key == 'J' || key == 'U' || key == 'L' || key == 'F') Print("\r\n");
     switch (key) {
       case 'Q': return;

@@ -16,6 +16,7 @@
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "session/work_folder.h"
 #include "store/user_settings.h"
 #include "terminal/terminal.h"
@@ -121,7 +122,7 @@ void StartBuild() {
   AddWorkFileCloser(CloseDownloadFiles);
   SetNodeStatus("MAKING QWK");
   Build.LimitShown = false;
-  Session.PacketOffered = false;
+  Downloads.PacketOffered = false;
   CleanWorkDirectory();
   DeleteOldPackets();
   CheckTaggedFiles();
@@ -141,7 +142,7 @@ std::string PacketFileName() {
 
 PacketChoice ChoosePacket() {
   LogLine("D)ownload");
-  if (!Session.PacketOffered) {
+  if (!Downloads.PacketOffered) {
     Downloads.PacketSuffix = 1;
     return PacketChoice::BuildNew;
   }
@@ -162,6 +163,10 @@ PacketChoice ChoosePacket() {
       return PacketChoice::Nothing;
   }
 }
+
+void NoteTransferOutcome(bool succeeded) { Downloads.LastSendSucceeded = succeeded; }
+
+void MarkPacketOffered() { Downloads.PacketOffered = true; }
 
 bool BuildPacket() {
   StartBuild();

@@ -32,8 +32,15 @@ for target in "$build"/fuzz/*_fuzz; do
   for kept in fuzz/seeds/"$name" fuzz/regressions/"$name"; do
     [ -d "$kept" ] && inputs+=("$kept")
   done
+  # The whole-session targets take long inputs from the first run (a
+  # session's keys, a packet of many replies) rather than growing them slowly.
+  lengths=()
+  case "$name" in
+    menu_keys_fuzz) lengths=(-len_control=0 -max_len=1024) ;;
+    reply_packet_fuzz) lengths=(-len_control=0 -max_len=16384) ;;
+  esac
   "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -dict=fuzz/files.dict \
-    -artifact_prefix="$build/crashes/$name-" -print_final_stats=1 \
+    -artifact_prefix="$build/crashes/$name-" -print_final_stats=1 "${lengths[@]}" \
     "$corpus" "${inputs[@]}" > "$build/logs/$name.log" 2>&1 &
   pids+=($!)
   names+=("$name")

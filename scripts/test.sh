@@ -4,9 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-# A test that fails is run once more before the run fails: the whole-program
-# tests drive real transfer programs over ptys and sockets, and on a machine
-# loaded by other work a transfer can miss its time-out once.
-ctest --test-dir build --output-on-failure -j"$(nproc)" --repeat until-pass:2
+# Each test runs once: a test that fails now and then has found a fault, in
+# the door or in the test's own waiting, and is mended there.
+ctest --test-dir build --output-on-failure -j"$(nproc)"
 # Every fuzz target for a short while; scripts/fuzz.sh SECONDS runs longer.
 scripts/fuzz.sh 15

@@ -301,6 +301,10 @@ void BuildNetmailRouting() {
 }
 
 void LoadConferenceFlags(int n) {
+  if (n < 0 || n >= ConferenceCount) {
+    ConferenceHere = CurrentConferenceFlags{};
+    return;
+  }
   const ConferenceEntry& entry = Conferences[n];
   uint8_t flags = entry.ConferenceFlags;
   ConferenceHere.Strip = flags & FlagStrip;

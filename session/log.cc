@@ -72,8 +72,6 @@ void CloseActivityLog() {
   CloseIfOpen(ActivityLog.File);
 }
 
-bool ActivityLogOpen() { return DosIsOpen(ActivityLog.File); }
-
 void ResetActivityLog() {
   CloseActivityLog();
   ActivityLog = ActivityLogState{};

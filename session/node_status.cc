@@ -23,7 +23,7 @@
 #include "session/close_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
-#include "session/log.h"
+#include "session/node_status.h"
 
 namespace {
 

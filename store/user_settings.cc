@@ -219,7 +219,9 @@ void SaveSettings() {
   CloseAfterUse(file);
 }
 
-void SaveSettingsIgnoringErrors() {
+void MarkSettingsOffline() {
+  if (Session.SettingsRecordNo == 0) return;
+  Settings.Online = 0;
   DosFile file;
   NoteFileName(SettingsFileName());
   if (DosOpenRecords(file, SettingsFileName(), SettingsRecordSize) != DosOk) return;
@@ -227,4 +229,10 @@ void SaveSettingsIgnoringErrors() {
   EncodeSettings(Settings, bytes);
   if (DosSeekRecord(file, Session.SettingsRecordNo) == DosOk) (void)DosWriteRecord(file, bytes);
   CloseAfterUse(file);
+}
+
+void CapConferenceLimit(uint16_t limit) {
+  if (Settings.MaxPerConference <= limit) return;
+  Settings.MaxPerConference = limit;
+  SaveSettings();
 }

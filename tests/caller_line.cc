@@ -100,10 +100,11 @@ pid_t StartGthostCall(const SampleHost& host, unsigned node, const std::vector<s
   return child;
 }
 
-// The port gthost said it listens on; 0 when it did not say within 10 s.
+// The port gthost said it listens on; 0 when it did not say within a
+// minute (a limit for a stuck start only: a loaded machine can take seconds).
 unsigned ListeningPort(const SampleHost& host, unsigned node) {
   const std::string said = "gthost: listening on 127.0.0.1:";
-  for (int i = 0; i < 200; ++i) {
+  for (int i = 0; i < 1200; ++i) {
     std::string errors = ReadHostFile(GthostErrors(host, node));
     size_t at = errors.find(said);
     if (at != std::string::npos && errors.find('\n', at) != std::string::npos)

@@ -39,8 +39,11 @@ TEST(RemoteDownload, EachReceiverGetsThePacketByteForByte) {
     bool Batch;  // the tagged file comes along
   } cases[] = {
       {'Z', {"/usr/bin/rz", "-y", "-q"}, true},
-      {'B', {"/usr/bin/rb", "-y", "-q"}, true},
-      {'X', {"/usr/bin/rx", "-q", "NORDATST.QWK"}, false},
+      // X- and YMODEM wait up to 30 s for a block rather than lrzsz's 10: on
+      // a loaded machine its own wait ends in retries, and on its retry path
+      // the batch receiver can end with a double free.
+      {'B', {"/usr/bin/rb", "-y", "-q", "-t", "300"}, true},
+      {'X', {"/usr/bin/rx", "-q", "-t", "300", "NORDATST.QWK"}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Protocol);

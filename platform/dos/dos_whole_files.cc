@@ -91,6 +91,7 @@ int PlaceTemporary(const DosHostPath& path, const std::string& temporary, uint32
   }
   if (result == DosFileExists && minimumSize > 0) result = ReplaceShortFile(path.Host, temporary, minimumSize);
   unlink(temporary.c_str());  // gone already when it was renamed
+  if (result == DosOk) DosNoteMadeName(path.Host);
   return result;
 }
 

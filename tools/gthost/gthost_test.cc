@@ -658,7 +658,7 @@ TcpCall StartTcpCall(const std::string& root, const std::vector<std::string>& ar
     execv(GthostProgram().c_str(), argv.data());
     _exit(127);
   }
-  for (int i = 0; i < 200 && call.port == 0; ++i) {
+  for (int i = 0; i < 1200 && call.port == 0; ++i) {  // a minute, for a stuck start only
     const std::string text = Slurp(call.err);
     const std::size_t at = text.find("127.0.0.1:");
     if (at != std::string::npos && text.find('\n', at) != std::string::npos) call.port = std::atoi(text.c_str() + at + 10);
