@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <poll.h>
 #include <string>
@@ -14,7 +15,15 @@ namespace {
 
 constexpr size_t QueueLimit = 64 * 1024;  // bytes held for one direction
 constexpr size_t ReadSize = 64 * 1024;    // as much as a queue takes at once
-constexpr int PollMilliseconds = 50;
+constexpr int PollMilliseconds = 50;     // the limits are looked at this often
+
+// Why a watched send's bytes are held back: XMODEM and YMODEM receivers
+// (lrzsz's among them) throw away their input right after they answer a
+// block. A sender's reply that reaches them within that instant is lost,
+// and the receiver waits seconds before it asks again; under load it
+// happens on every few blocks, and a lost end leaves the receiver waiting
+// for good. A modem line never answers that fast; the relay keeps the
+// turnaround a line would have (RelayLimits::Turnaround).
 
 // Bytes waiting for one end. What a write took is passed over, not moved:
 // the rest moves to the front only once the part taken is the larger.
@@ -55,7 +64,11 @@ struct RelayState {
   double Started = 0;
   double LastActivity = 0;       // a byte moved either way
   double LastFromLine = 0;
-  double EndPendingSince = -1;   // when the watched end was written; -1 while none
+  double LastToLine = 0;
+  double ToLineFrom = 0;         // the bytes for the line are held until then
+  double EndPendingSince = -1;   // when the watched end was written or repeated; -1 while none
+  bool EndRepeated = false;      // the relay has sent the unanswered end again
+  double EndSilence = 0;         // how long an end may go unanswered, as RelayLimits says
   std::string ToolTail;          // the tool's last bytes, to find the end mark across reads
   bool EndMarkSeen = false;
   double LineGoneAt = 0;
@@ -100,7 +113,8 @@ void LookForEndMark(RelayState& state, const std::string& mark, const char* byte
   }
 }
 
-void ReadTool(int fd, RelayState& state, const RelayWatch& watch, double now) {
+void ReadTool(int fd, RelayState& state, const RelayWatch& watch, double watchTurnaround,
+              double now) {
   char buffer[ReadSize];
   ssize_t got = read(fd, buffer, sizeof buffer);
   if (Transient(got)) return;
@@ -109,7 +123,11 @@ void ReadTool(int fd, RelayState& state, const RelayWatch& watch, double now) {
     Clear(state.ToTool);
     return;
   }
-  if (state.LineOpen) Append(state.ToLine, buffer, static_cast<size_t>(got));
+  if (state.LineOpen) {
+    // The receiver's last byte starts the turnaround for what answers it.
+    if (Pending(state.ToLine) == 0) state.ToLineFrom = state.LastFromLine + watchTurnaround;
+    Append(state.ToLine, buffer, static_cast<size_t>(got));
+  }
   if (watch.Xmodem != nullptr) {
     WatchSender(*watch.Xmodem, reinterpret_cast<uint8_t*>(buffer), static_cast<size_t>(got));
   }
@@ -127,6 +145,30 @@ bool Flush(int fd, ByteQueue& queue, RelayState& state, double now) {
   return true;
 }
 
+// Since when the line has been quiet about the watched end.
+double EndQuietSince(const RelayState& state) {
+  return std::max({state.EndPendingSince, state.LastFromLine, state.LastToLine});
+}
+
+// Follows the watched end: from when it was written, and once it has gone
+// unanswered, sends it again (once) for a receiver that threw it away with
+// its input and still waits for it.
+void FollowEnd(RelayState& state, const XmodemWatch* watch, double now) {
+  if (watch == nullptr || !XmodemEndPending(*watch)) {
+    state.EndPendingSince = -1;
+    state.EndRepeated = false;
+    return;
+  }
+  if (state.EndPendingSince < 0) state.EndPendingSince = now;
+  if (state.EndRepeated || !state.LineOpen || Pending(state.ToLine) != 0) return;
+  if (now - EndQuietSince(state) < state.EndSilence) return;
+  const char* end = reinterpret_cast<const char*>(watch->End.data());
+  Append(state.ToLine, end, watch->End.size());
+  state.ToLineFrom = now;
+  state.EndRepeated = true;
+  state.EndPendingSince = now;
+}
+
 // Whether a limit ends the transfer now; sets the outcome's reason.
 bool LimitReached(const RelayState& state, bool complete, const RelayLimits& limits,
                   double now, RelayOutcome& outcome) {
@@ -134,8 +176,11 @@ bool LimitReached(const RelayState& state, bool complete, const RelayLimits& lim
     outcome.Complete = true;
     return true;
   }
-  if (state.EndPendingSince >= 0 &&
-      now - std::max(state.EndPendingSince, state.LastFromLine) >= limits.EndSilence) {
+  // Unanswered even when sent again (or with the line gone): the receiver
+  // took the end and left, and its last ACK was lost. Every block before the
+  // end was acknowledged.
+  if (state.EndPendingSince >= 0 && (state.EndRepeated || !state.LineOpen) &&
+      now - EndQuietSince(state) >= state.EndSilence) {
     outcome.Complete = true;
     return true;
   }
@@ -154,6 +199,7 @@ RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, const RelayWatch&
   RelayOutcome outcome;
   RelayState state;
   state.Started = state.LastActivity = MonotonicSeconds();
+  state.EndSilence = watch != nullptr && watch->Batch ? limits.BatchEndSilence : limits.EndSilence;
   bool completeSeen = false;
   int toolEnd = ChildEndDescriptor(tool);  // wakes the loop when the tool ends
   for (;;) {
@@ -171,36 +217,44 @@ RelayOutcome RelayTransfer(int lineFd, int toolFd, pid_t tool, const RelayWatch&
         completeSeen = true;
         state.CompleteAt = now;
       }
-      bool endPending = watch != nullptr && XmodemEndPending(*watch);
-      if (!endPending) {
-        state.EndPendingSince = -1;
-      } else if (state.EndPendingSince < 0) {
-        state.EndPendingSince = now;
-      }
+      FollowEnd(state, watch, now);
       if (LimitReached(state, complete, limits, now, outcome)) {
         KillChildGroup(tool);
         break;
       }
     }
 
+    int waitMilliseconds = PollMilliseconds;
+    bool lineHeld = Pending(state.ToLine) != 0 && now < state.ToLineFrom;
+    if (lineHeld) {
+      double held = std::ceil((state.ToLineFrom - now) * 1000);
+      waitMilliseconds = std::min(waitMilliseconds, static_cast<int>(held));
+    }
     pollfd ends[3] = {};
     ends[0].fd = state.LineOpen ? lineFd : -1;
     ends[0].events = static_cast<short>((Pending(state.ToTool) < QueueLimit ? POLLIN : 0) |
-                                        (Pending(state.ToLine) == 0 ? 0 : POLLOUT));
+                                        (Pending(state.ToLine) == 0 || lineHeld ? 0 : POLLOUT));
     ends[1].fd = state.ToolOpen ? toolFd : -1;
     ends[1].events = static_cast<short>((Pending(state.ToLine) < QueueLimit ? POLLIN : 0) |
                                         (Pending(state.ToTool) == 0 ? 0 : POLLOUT));
     ends[2].fd = outcome.ToolEnded ? -1 : toolEnd;
     ends[2].events = POLLIN;
-    if (poll(ends, 3, PollMilliseconds) < 0 && errno != EINTR) break;
+    if (poll(ends, 3, waitMilliseconds) < 0 && errno != EINTR) break;
     now = MonotonicSeconds();
     if (ends[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadLine(lineFd, state, watch, now);
-    if (state.LineOpen && (ends[0].revents & POLLOUT) && !Flush(lineFd, state.ToLine, state, now)) {
-      state.LineOpen = false;
-      state.LineGoneAt = now;
-      Clear(state.ToLine);
+    if (state.LineOpen && (ends[0].revents & POLLOUT)) {
+      size_t before = Pending(state.ToLine);
+      if (Flush(lineFd, state.ToLine, state, now)) {
+        if (Pending(state.ToLine) < before) state.LastToLine = now;
+      } else {
+        state.LineOpen = false;
+        state.LineGoneAt = now;
+        Clear(state.ToLine);
+      }
     }
-    if (ends[1].revents & (POLLIN | POLLHUP | POLLERR)) ReadTool(toolFd, state, relayWatch, now);
+    if (ends[1].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ReadTool(toolFd, state, relayWatch, watch != nullptr ? limits.Turnaround : 0, now);
+    }
     if (state.ToolOpen && (ends[1].revents & POLLOUT) && !Flush(toolFd, state.ToTool, state, now)) {
       state.ToolOpen = false;
       Clear(state.ToTool);

@@ -14,8 +14,15 @@ struct RelayLimits {
   double IdleSeconds = 90;     // no byte either way for this long: stalled
   double HangupGrace = 5;      // the tool's time to end after the line is gone
   double CompleteGrace = 2;    // the tool's time to end after the end was acknowledged
-  double EndSilence = 4;       // a watched end that the receiver leaves unanswered this
-                               // long counts as done (its last ACK was lost)
+  double EndSilence = 2;       // a watched EOT that the receiver leaves unanswered this
+                               // long is sent again; unanswered as long once more, the
+                               // receiver has gone and its last ACK was lost: done.
+                               // More than the second a receiver waits after an EOT
+                               // before it answers.
+  double BatchEndSilence = 1;  // the same for the empty block 0 that ends a batch,
+                               // which a receiver answers at once
+  double Turnaround = 0.02;    // a watched sender's bytes go to the line no sooner
+                               // than this after the receiver's last byte
   double DrainSeconds = 10;    // for bytes the tool left for the line after it ended
 };
 

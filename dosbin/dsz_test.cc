@@ -1,6 +1,7 @@
 // DSZ.COM: real transfers through a pty (and an inherited socket) between
 // the stand-in on the door's side and lrzsz on the caller's, byte for byte,
 // and aborts with Ctrl-X.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -165,7 +166,9 @@ TEST_P(DszTransfer, CarriesEveryFileByteForByte) {
   // a receiver's start request is waiting on the line before the driver
   // starts (a sender waits for the driver's).
   pid_t caller = StartChild({c.Caller, Caller, line.Fd, line.Fd, 2});
-  if (c.DoorSends) ASSERT_TRUE(AwaitCallerBytes(line, caller)) << "the receiver never asked for the start";
+  if (c.DoorSends) {
+    ASSERT_TRUE(AwaitCallerBytes(line, caller)) << "the receiver never asked for the start";
+  }
   pid_t dsz = StartDsz(line, c.Transfer, Work);
   ReleaseWhenTaken(line, dsz);
   int callerCode = Finish(caller, 90);
@@ -217,6 +220,41 @@ INSTANTIATE_TEST_SUITE_P(
         TransferCase{"ReceiveZmodemOverSocket", false, {"rz", "XXD.REP"}, {"sz", "XXD.REP"},
                      {"XXD.REP"}, false, true}),
     [](const ::testing::TestParamInfo<TransferCase>& caseInfo) { return caseInfo.param.Name; });
+
+// Reads exactly count bytes from the caller's end, waiting up to 10 s.
+std::string ReadExactly(int fd, size_t count) {
+  std::string got;
+  double started = MonotonicSeconds();
+  while (got.size() < count && MonotonicSeconds() - started < 10) {
+    pollfd in{fd, POLLIN, 0};
+    if (poll(&in, 1, 100) <= 0) continue;
+    char buffer[256];
+    ssize_t n = read(fd, buffer, std::min(sizeof buffer, count - got.size()));
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// A receiver that throws its input away as it answers can lose the EOT that
+// came at once; it then waits for it. The driver sends the unanswered EOT
+// again, and the transfer ends well once that one is acknowledged.
+TEST_F(StandinTest, DszSendsALostEotAgain) {
+  std::string work = HostPath("");
+  WriteBytes(work + "/XXD.QWK", RandomBytes(128, 6));
+  CallerLine line = OpenSocketLine();
+  pid_t dsz = StartDsz(line, {"sx", "XXD.QWK"}, work);
+  ASSERT_EQ(write(line.Fd, "C", 1), 1);
+  std::string block = ReadExactly(line.Fd, 133);
+  ASSERT_EQ(block.size(), 133u);
+  EXPECT_EQ(block[0], '\x01');
+  ASSERT_EQ(write(line.Fd, "\x06", 1), 1);
+  EXPECT_EQ(ReadExactly(line.Fd, 1), "\x04");  // taken as lost: no answer
+  EXPECT_EQ(ReadExactly(line.Fd, 1), "\x04") << "the EOT was not sent again";
+  ASSERT_EQ(write(line.Fd, "\x06", 1), 1);
+  EXPECT_EQ(Finish(dsz, 20), 0);
+  close(line.Fd);
+}
 
 // The caller gives up: Ctrl-X (ten CAN bytes, then backspaces to clean up),
 // or hangs up. Either is a failed transfer, and the driver ends soon.

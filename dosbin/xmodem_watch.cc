@@ -26,7 +26,10 @@ void FinishBlock(XmodemWatch& watch) {
   bool blockZero = watch.Block[1] == 0;
   if (watch.Batch && watch.FileStarting && blockZero) {
     watch.FileStarting = false;
-    if (watch.Block[XmodemBlockHeader] == 0) watch.EndSent = true;
+    if (watch.Block[XmodemBlockHeader] == 0) {
+      watch.EndSent = true;
+      watch.End = watch.Block;
+    }
   }
   watch.BlockSize = 0;
   watch.Block.clear();
@@ -52,6 +55,7 @@ void SenderByte(XmodemWatch& watch, uint8_t byte) {
       return;
     case XmodemEot:
       watch.EotSent = true;
+      if (!watch.Batch) watch.End.assign(1, byte);
       return;
     case XmodemCan:
       return;

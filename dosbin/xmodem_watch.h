@@ -3,7 +3,10 @@
 // that ends a batch (YMODEM). The sender can miss that last ACK (a receiver
 // over a pty that flushes the line as it leaves loses it) and would then
 // retry for minutes; every block was acknowledged before the end was sent,
-// so the driver stops it instead: the transfer is done.
+// so the driver stops it instead. A receiver can as well lose the end itself
+// (it flushes its input right after it answers, and a reply that came at
+// once is gone), and then waits: the watch keeps the end's bytes, for the
+// driver to send them again before it judges the receiver gone.
 //
 // Blocks as the sender writes them:
 //   offset  size          meaning
@@ -42,6 +45,8 @@ struct XmodemWatch {
   bool FileStarting = true;    // batch: the next block is a file's block 0
   bool EotSent = false;        // EOT written, its ACK not yet seen
   bool EndSent = false;        // batch: empty block 0 written, its ACK not yet seen
+  std::vector<uint8_t> End;    // the end as the sender wrote it: the EOT, or
+                               // the whole empty block 0 of a batch
 };
 
 // True while the sender has written its end (the EOT, or the empty block 0
