@@ -63,8 +63,9 @@ void LoadMembership(int n, DosFile& index) {
   NoteFileName(userName);
   uint8_t bytes[UserMsgRecordSize];
   int result = DosOpenRecords(users, userName, UserMsgRecordSize);
-  if (result == DosOk) result = DosSeekRecord(users, slot.RecordNo);
-  if (result == DosOk) result = DosReadRecord(users, bytes);
+  uint32_t got = 0;
+  if (result == DosOk) result = DosReadRecordsAt(users, slot.RecordNo, bytes, 1, got);
+  if (result == DosOk && got != 1) result = DosDiskReadError;
   if (result != DosOk) {
     if (DosIsOpen(users)) DosClose(users);
     DosClose(index);
