@@ -21,7 +21,7 @@
 #include "external/exec_swap.h"
 #include "external/protocols.h"
 #include "external/run_external.h"
-#include "menus/download.h"
+#include "menus/download_command.h"
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
 #include "qwk/download.h"

@@ -97,7 +97,10 @@ void SetUpSession(const std::string& root, int boards, int perBoard) {
   setenv("NORDA_DRIVE_C", root.c_str(), 1);
   DosResetMachine();
   KeyboardUseTestInput();
-  DosChangeDir("C:\\WORK");
+  if (DosChangeDir("C:\\WORK") != DosOk) {
+    std::fprintf(stderr, "no work folder C:\\WORK under %s\n", root.c_str());
+    std::exit(1);
+  }
   ResetSessionRecords();
   ClearConferenceTable();
   Session.DoorOptions = "ONQ";  // no log, no new-file scan

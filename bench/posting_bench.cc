@@ -154,7 +154,7 @@ Run InProcess(int replies, int messages, bool withScan) {
       }
       double start = WallSeconds();
       try {
-        UploadCommand(true);
+        UploadCommand();
       } catch (const DosProgramEnd&) {
       }
       run.Seconds = WallSeconds() - start;

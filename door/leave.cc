@@ -5,19 +5,21 @@
 
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "platform/keyboard/keyboard.h"
 #include "qwk/copy_text_file.h"
 #include "rep/process_reply.h"
 #include "session/append_text.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/host_files.h"
 #include "session/leave_step.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "session/work_folder.h"
 #include "store/user_settings.h"
 #include "terminal/serial/serial.h"
-#include "terminal/local_keys.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -40,7 +42,7 @@ void RunLeaveStep(Step step) {
 
 // True when the caller typed something or a key waits at the keyboard.
 bool InterruptedByKey() {
-  return (Session.LineOpen && RxCount(Session.ComPort) != 0) || LocalKeyWaiting();
+  return (Session.LineOpen && RxCount(Session.ComPort) != 0) || KeyPressed();
 }
 
 void ShowGoodbyeScreen() {
@@ -64,31 +66,26 @@ void ShowGoodbyeScreen() {
       break;
     }
   }
-  DosClose(screen);
-}
-
-void MarkSettingsOffline() {
-  if (Session.SettingsRecordNo == 0) return;
-  Settings.Online = 0;
-  SaveSettingsIgnoringErrors();
+  CloseAfterUse(screen);
 }
 
 void RemoveWorkDirectory() {
   DeleteMatching(Config.BbsId + ".QW?");
   CleanWorkDirectory();
-  DosChangeDir("..");
-  DosRemoveDir(Session.WorkDirectory);
-  DosChangeDir(Session.StartDir);
+  // The door is on its way out: a folder it cannot leave or remove stays,
+  // and the next run on the node empties it.
+  (void)DosChangeDir("..");
+  (void)DosRemoveDir(Session.WorkDirectory);
+  (void)DosChangeDir(Session.StartDir);
 }
 
 void WriteLogoffLine() {
   DosFile log;
   std::string name = Host.LogDir + "\\GT.LOG";
   NoteFileName(name);
-  AppendOrCreateText(log, name);
-  CheckIo();
-  DosWriteLine(log, HostLogStamp() + "   ; LOGOFF VIA NORDA");
-  DosClose(log);
+  CheckIo(AppendOrCreateText(log, name));
+  CheckIo(DosWriteLine(log, HostLogStamp() + "   ; LOGOFF VIA NORDA"));
+  CloseAfterUse(log);
 }
 
 }  // namespace

@@ -5,13 +5,14 @@
 #include "door/leave.h"
 #include "menus/commands.h"
 #include "menus/config_editor.h"
-#include "menus/download.h"
+#include "menus/download_command.h"
 #include "menus/list_users.h"
 #include "menus/reset.h"
 #include "menus/sysop_shell.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "terminal/help_viewer.h"
 #include "terminal/terminal.h"
 
@@ -27,12 +28,11 @@ std::string MenuLine() {
 }
 
 void ShowPrepackHeading() {
-  Input.Answer = std::string(1, Session.RunCommand);
   std::string rule = RepeatChar(3, '\xC4');
   Print(Ansi.Bold + Ansi.Red + rule + "[PREPACK MODE]" + rule + "\r\n");
-  if (AnswerFirst() == 'D') {
+  if (Session.RunCommand == 'D') {
     Print(Ansi.Red + "Writing File: " + Host.LocalDownloadDir + "\\" + Config.BbsId + ".QWK\r\n");
-  } else if (AnswerFirst() == 'U') {
+  } else if (Session.RunCommand == 'U') {
     Print(Ansi.Red + "Reading File: " + Host.LocalUploadDir + "\\" + Config.BbsId + ".REP\r\n");
   }
 }
@@ -44,16 +44,30 @@ void ShowVersion() {
 
 void Upload() {
   Session.CarrierWatchOff = true;
-  UploadCommand(true);
+  UploadCommand();
   Session.CarrierWatchOff = false;
 }
 
-void Dispatch() {
-  switch (AnswerFirst()) {
+// This pass's answer: the run's command in a prepack run, else the next
+// word typed ahead or a line read at the menu.
+std::string MenuAnswer() {
+  if (Session.PrepackMode) {
+    ShowPrepackHeading();
+    return std::string(1, Session.RunCommand);
+  }
+  if (!NextWord()) {
+    Print(MenuLine());
+    InputLine();
+  }
+  return Input.Answer;
+}
+
+void Dispatch(const std::string& answer) {
+  switch (answer.empty() ? EmptyAnswerCode : answer[0]) {
     case 'C': ConfigEditor(); break;
     case 'S': SelectCommand(); break;
     case 'R':
-      if (Input.Answer.size() > 1 && Input.Answer[1] == 'Z') UploadCommand(true);
+      if (answer.size() > 1 && answer[1] == 'Z') UploadCommand();
       else ResetPointers();
       break;
     case 'L': ListUsers(); break;
@@ -72,17 +86,13 @@ void Dispatch() {
 
 void MainMenu() {
   InstallSysopShell();
+  std::string answer;
   while (!Session.LeaveFlag) {
     SetNodeStatus("MAIN MENU");
     Print("\r\n");
-    if (Session.PrepackMode) {
-      ShowPrepackHeading();
-    } else if (!NextWord()) {
-      Print(MenuLine());
-      InputLine();
-    }
-    Dispatch();
+    answer = MenuAnswer();
+    Dispatch(answer);
     if (Session.PrepackMode) LeaveDoor("Q");
   }
-  LeaveDoor(Input.Answer);
+  LeaveDoor(answer);
 }

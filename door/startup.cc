@@ -10,6 +10,7 @@
 #include "session/fatal.h"
 #include "session/host_files.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "session/work_folder.h"
 #include "store/user_msg.h"
 #include "store/user_record.h"
@@ -50,7 +51,6 @@ void SetSessionDefaults() {
   Config.NetmailRouting.fill(NoConference);
   Session.HandshakeWord = "bo";
   Input.TypeAhead.clear();
-  Session.PacketOffered = false;
   Session.HsLinkAvailable = false;
   Session.Bank = TimeBank{};
   Session.DoorOptions.clear();
@@ -138,12 +138,14 @@ void ShowCallerInStatus() {
 void MakeWorkDirectory() {
   ClearConferenceTable();
   Session.WorkDirectory = Session.WorkDrive + "\\NORDA" + IntToText(Session.Node) + ".WRK";
+  // The folder read back decides, so the steps on the way need no check of
+  // their own: a folder that could not be made or entered is not current.
   if (DosChangeDir(Session.WorkDirectory) != DosOk) {
-    DosMakeDir(Session.WorkDirectory);
-    DosChangeDir(Session.WorkDirectory);
+    (void)DosMakeDir(Session.WorkDirectory);
+    (void)DosChangeDir(Session.WorkDirectory);
   }
   std::string current;
-  DosGetDir(0, current);
+  (void)DosGetDir(0, current);
   if (UpperCase(current) != UpperCase(Session.WorkDirectory)) {
     FatalError("cannot create work directory [" + Session.WorkDirectory + "]");
   }
@@ -192,12 +194,6 @@ void GreetCaller() {
   if (Session.IsSysop) Print("\r\n" + Ansi.Bold + Ansi.Red + "Sysop authorities acknowledged.\r\n");
 }
 
-void CapConferenceLimit() {
-  if (Settings.MaxPerConference <= Config.ConferenceLimit) return;
-  Settings.MaxPerConference = Config.ConferenceLimit;
-  SaveSettings();
-}
-
 }  // namespace
 
 void StartDoor() {
@@ -209,8 +205,9 @@ void StartDoor() {
   // The sysop's screen first, so that every later message can be seen.
   ForceStatusRefresh();
   InitLocalScreen();
-  // The folder to come back to when the door leaves.
-  DosGetDir(0, Session.StartDir);
+  // The folder to come back to when the door leaves. With no drive mapped
+  // it stays empty, and the door then has no folder to go back to.
+  (void)DosGetDir(0, Session.StartDir);
   // Where the host lives, what the BBS told the door, and who called.
   ReadEnvironment();
   SetSessionDefaults();
@@ -241,8 +238,7 @@ void StartDoor() {
   GreetCaller();
   BuildNetmailRouting();
   AcknowledgeNetStatus();
-  // The sysop's conference limit may have shrunk below the caller's choice.
-  CapConferenceLimit();
+  CapConferenceLimit(Config.ConferenceLimit);
   // A first call starts with the help for new users.
   if (Session.IsNewUser) {
     Print(Ansi.Reset);

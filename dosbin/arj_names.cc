@@ -17,7 +17,7 @@
 
 #include "common/le_fields.h"
 #include "dosbin/crc32.h"
-#include "dosbin/staging.h"
+#include "dosbin/host_paths.h"
 
 namespace {
 

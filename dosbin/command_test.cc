@@ -1,7 +1,7 @@
 // COMMAND.COM: the local-mode copies of the door, through the drive map, and
 // copies and archives that fail part-way.
 #include "dosbin/child_process.h"
-#include "dosbin/staging.h"
+#include "dosbin/host_paths.h"
 #include "dosbin/standin_harness.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "dosbin/staging.h"
+#include "dosbin/host_paths.h"
 #include "dosbin/standin_log.h"
 #include "platform/dos/dos.h"
 

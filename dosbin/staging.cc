@@ -2,7 +2,6 @@
 #include "dosbin/staging.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -10,25 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-bool SameCaseless(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && Upper(a) == Upper(b);
-}
-
-// Characters DOS allows in a name besides letters, digits and bytes above 127.
-bool IsDosNameChar(unsigned char c) {
-  if (c >= 128 || std::isalnum(c)) return true;
-  static const std::string extra = "!#$%&'()-@^_`{}~";
-  return extra.find(static_cast<char>(c)) != std::string::npos;
-}
-
-}  // namespace
+#include "common/text.h"
+#include "dosbin/host_paths.h"
 
 void ForEachEntryBelow(const std::string& folder,
                        const std::function<void(const std::string& path, const struct stat& info)>& visit) {
@@ -59,28 +41,6 @@ void RemoveTree(const std::string& folder) {
   std::filesystem::remove_all(folder, ignored);
 }
 
-std::string FlatName(const std::string& name) {
-  size_t cut = name.find_last_of("/\\:");
-  std::string flat = cut == std::string::npos ? name : name.substr(cut + 1);
-  if (flat.empty() || flat == "." || flat == "..") return "";
-  return flat;
-}
-
-std::string MatchCaseless(const std::string& folder, const std::string& name) {
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return name;
-  std::string match = name;
-  while (dirent* entry = readdir(dir)) {
-    if (entry->d_name == name) {
-      match = name;
-      break;
-    }
-    if (SameCaseless(entry->d_name, name)) match = entry->d_name;
-  }
-  closedir(dir);
-  return match;
-}
-
 int MoveOutRegularFiles(const std::string& staging, const std::string& target, bool upperCase) {
   std::vector<std::string> files;
   ForEachEntryBelow(staging, [&](const std::string& path, const struct stat& info) {
@@ -93,7 +53,7 @@ int MoveOutRegularFiles(const std::string& staging, const std::string& target, b
   for (const std::string& path : files) {
     std::string name = FlatName(HostNameOf(path));
     if (name.empty()) continue;
-    if (upperCase) name = Upper(name);
+    if (upperCase) name = UpperCase(name);
     std::string destination = target + "/" + MatchCaseless(target, name);
     struct stat existing{};
     if (lstat(destination.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return -1;
@@ -104,44 +64,3 @@ int MoveOutRegularFiles(const std::string& staging, const std::string& target, b
   return moved;
 }
 
-bool IsDosName(const std::string& name) {
-  size_t dot = name.find('.');
-  std::string base = name.substr(0, dot);
-  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-  if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
-  if (extension.find('.') != std::string::npos) return false;
-  if (dot != std::string::npos && extension.empty()) return false;
-  for (char c : base + extension) {
-    if (!IsDosNameChar(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-std::vector<std::string> DosVisibleFiles(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return names;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (!IsDosName(name)) continue;
-    struct stat info{};
-    if (lstat((folder + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-      names.push_back(name);
-    }
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string HostFolderOf(const std::string& path) {
-  size_t cut = path.rfind('/');
-  if (cut == std::string::npos) return ".";
-  if (cut == 0) return "/";
-  return path.substr(0, cut);
-}
-
-std::string HostNameOf(const std::string& path) {
-  size_t cut = path.rfind('/');
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}

@@ -14,14 +14,6 @@ std::string MakeStagingFolder(const std::string& parent);
 // Removes a folder and everything below it without following links.
 void RemoveTree(const std::string& folder);
 
-// The last component of a member or sender's name, with "/", "\" and a drive
-// ("C:") removed; "" for names that leave nothing usable ("", ".", "..").
-std::string FlatName(const std::string& name);
-
-// The name of the entry of folder that matches name without regard to case,
-// or name itself when none does.
-std::string MatchCaseless(const std::string& folder, const std::string& name);
-
 // Calls visit for every entry below folder, depth first, a folder before
 // what it holds; links are given, never followed.
 void ForEachEntryBelow(const std::string& folder,
@@ -32,13 +24,3 @@ void ForEachEntryBelow(const std::string& folder,
 // the same name in any case. Links, devices, pipes and folders never leave
 // staging. Returns the number moved, or -1 when a move failed.
 int MoveOutRegularFiles(const std::string& staging, const std::string& target, bool upperCase);
-
-// True for a valid 8.3 DOS name (the names the door can see).
-bool IsDosName(const std::string& name);
-
-// The regular files of folder that the door can see (8.3 names), sorted.
-std::vector<std::string> DosVisibleFiles(const std::string& folder);
-
-// The folder part of a host path ("." when it has none) and the last part.
-std::string HostFolderOf(const std::string& path);
-std::string HostNameOf(const std::string& path);

@@ -9,6 +9,7 @@
 #include "platform/dos/dos.h"
 #include "platform/ems/ems.h"
 #include "platform/ems/program_block.h"
+#include "session/close_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "terminal/terminal.h"
@@ -212,11 +213,13 @@ void ReleaseSwap() {
   if (Resident.Used == Medium::Ems) {
     EmsDeallocate(Resident.EmsHandle);
   } else if (Resident.Used == Medium::File) {
-    DosClose(Resident.SwapFile);
-    DosSetAttributes(Resident.SwapFileName, 0);
-    DosDeleteFile(Resident.SwapFileName);
+    CloseAfterUse(Resident.SwapFile);
+    // Giving the medium back cannot fail the door: a swap file left
+    // behind is made anew by the next run.
+    (void)DosSetAttributes(Resident.SwapFileName, 0);
+    (void)DosDeleteFile(Resident.SwapFileName);
   }
-  if (!Resident.SwapFileName.empty()) DosDeleteFile(Resident.SwapFileName);
+  if (!Resident.SwapFileName.empty()) (void)DosDeleteFile(Resident.SwapFileName);
   Resident.Used = Medium::None;
   Resident.SwapFileName.clear();
   Image.Swap.EmsInUse = 0;

@@ -24,7 +24,7 @@ class ExecSwapTest : public DosDrivesTest {
     ResetExecSwap();
     // Arguments go to ARGS.TXT in the current folder; the first is the exit code.
     WriteChild("c/BIN/CHILD.EXE", "echo \"$@\" > ARGS.TXT\nexit ${1:-0}\n");
-    DosChangeDir("C:\\");
+    ASSERT_EQ(DosChangeDir("C:\\"), DosOk);
   }
   void TearDown() override {
     ResetExecSwap();

@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "external/run_external.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -59,11 +60,6 @@ void PrintCannotUnpack(const std::string& format) {
 
 }  // namespace
 
-std::string ProtocolName(char protocol) {
-  const ProtocolRow* row = FindProtocol(protocol);
-  return row == nullptr ? "" : row->Name;
-}
-
 std::string SendLettersFor(char protocol) {
   const ProtocolRow* row = FindProtocol(protocol);
   if (row == nullptr) return "";
@@ -80,13 +76,12 @@ void ShowProtocol(char protocol) {
   const ProtocolRow* row = FindProtocol(protocol);
   if (row == nullptr) return;
   Print(row->Name);
-  if (protocol != 'H') Transfers.DriverLetters = SendLettersFor(protocol);
 }
 
 std::string WorkDrive() { return Session.WorkDirectory.substr(0, 2); }
 
 ExternalCommand DriverSendCommand(char protocol, const std::string& packetName) {
-  std::string tail = DriverPrefix() + " s" + Transfers.DriverLetters;
+  std::string tail = DriverPrefix() + " s" + SendLettersFor(protocol);
   if (IsBatchProtocol(protocol))
     tail += " @" + WorkDrive() + "NORDA.LST";
   else
@@ -103,8 +98,9 @@ ExternalCommand LocalSendCommand(const std::string& packetName) {
   return {Session.ComSpec, "/c copy " + packetName + " " + Host.LocalDownloadDir};
 }
 
-ExternalCommand DriverReceiveCommand(const std::string& fileName) {
-  std::string letters = Transfers.DriverLetters == "x -k" ? "c" : Transfers.DriverLetters;
+ExternalCommand DriverReceiveCommand(char protocol, const std::string& fileName) {
+  std::string letters = SendLettersFor(protocol);
+  if (letters == "x -k") letters = "c";
   return {Config.ProtocolPath, DriverPrefix() + " r" + letters + " " + fileName};
 }
 
@@ -133,24 +129,27 @@ ExternalCommand UnpackCommand(uint8_t firstByte, const std::string& replyName) {
 
 ReceivedFile ReceiveFile(const std::string& extension) {
   std::string name = Config.BbsId + extension;
-  DosDeleteFile(name);
+  (void)DosDeleteFile(name);  // an old one is usually not there; the receive overwrites it
   Print(Ansi.LineEnd + Ansi.Bold + Ansi.Yellow + "     Protocol: " + Ansi.Cyan);
   ShowProtocol(Settings.Protocol);
   Print(Ansi.LineEnd + Ansi.Yellow + "File selected: " + Ansi.Cyan + name + Ansi.LineEnd +
         Ansi.LineEnd);
   Print(Ansi.Bold + Ansi.Cyan + "RECEIVE" + SharedPrompts.ReadyNotice);
+  ChildRunRecord run;
   if (Session.LocalMode) {
     Print(Ansi.LineEnd);
     ExternalCommand copy = LocalReceiveCommand(name);
-    RunExternal(copy.Program, copy.Tail);
+    run = RunExternal(copy.Program, copy.Tail);
   } else {
-    ExternalCommand command =
-        Settings.Protocol == 'H' ? HsLinkReceiveCommand() : DriverReceiveCommand(name);
-    RunExternal(command.Program, command.Tail);
+    ExternalCommand command = Settings.Protocol == 'H' ? HsLinkReceiveCommand()
+                                                       : DriverReceiveCommand(Settings.Protocol, name);
+    run = RunExternal(command.Program, command.Tail);
     Print(Ansi.LineEnd + Ansi.LineEnd);
     SettleAfterTransfer();
   }
-  return FindReceivedFile(name);
+  ReceivedFile received = FindReceivedFile(name);
+  received.Run = run;
+  return received;
 }
 
 ReceivedFile FindReceivedFile(const std::string& name) {
@@ -163,36 +162,32 @@ ReceivedFile FindReceivedFile(const std::string& name) {
   return result;
 }
 
-void CompressPacket(const std::string& packetName) {
-  ChildRun.LastExitStatus = 0;
-  Transfers.LastCompressSeconds = 0;
+ChildRunRecord CompressPacket(const std::string& packetName) {
+  ChildRunRecord run;
   ExternalCommand command = CompressCommand(Settings.Compression, packetName);
-  if (command.Program.empty() && command.Tail.empty()) return;
-  RunExternal(command.Program, command.Tail);
-  Transfers.LastCompressSeconds = ChildRun.LastRunSeconds;
+  if (!command.Program.empty() || !command.Tail.empty()) run = RunExternal(command.Program, command.Tail);
+  Transfers.LastCompressSeconds = run.LastRunSeconds;
+  return run;
 }
 
 UnpackOutcome UnpackReply(const std::string& replyName) {
   DosFile reply;
   NoteFileName(DosFullPath(replyName));
-  DosOpenText(reply, replyName);
-  CheckIo();
+  CheckIo(DosOpenText(reply, replyName));
   std::string firstLine;
   uint8_t firstByte = DosReadLine(reply, firstLine) == DosOk && !firstLine.empty()
                           ? static_cast<uint8_t>(firstLine[0])
                           : 0;
-  DosClose(reply);
-  ChildRun.LastExitStatus = 0;
+  CloseAfterUse(reply);
   ExternalCommand command = UnpackCommand(firstByte, replyName);
   if (command.Program.empty()) {
     PrintCannotUnpack(firstByte == 0x60 ? "ARJ" : "LZH");
-  } else {
-    DosSetUnpackBound(Config.ReplyBound);
-    RunExternal(command.Program, command.Tail);
+    return UnpackOutcome::Unpacked;
   }
-  if (ChildRun.LastExitStatus == DosUnpackBoundExitCode) return UnpackOutcome::TooLarge;
-  if (ChildRun.LastExitStatus != 0)
-    FatalError("compression program exits with errorlevel [" + IntToText(ChildRun.LastExitStatus) + "]");
+  DosSetUnpackBound(Config.ReplyBound);
+  uint16_t status = RunExternal(command.Program, command.Tail).LastExitStatus;
+  if (status == DosUnpackBoundExitCode) return UnpackOutcome::TooLarge;
+  if (status != 0) FatalError("compression program exits with errorlevel [" + IntToText(status) + "]");
   return UnpackOutcome::Unpacked;
 }
 

@@ -45,11 +45,10 @@ TEST_F(CommandLineTest, DriverLinesForEachProtocolAndOption) {
     SCOPED_TRACE(std::string(1, c.Protocol) + c.Options);
     Session.DoorOptions = c.Options;
     Session.HandshakeWord = c.Options == "S" ? "sl" : "bo";
-    Transfers.DriverLetters = SendLettersFor(c.Protocol);
     ExternalCommand send = DriverSendCommand(c.Protocol, "NORDA.QWK");
     EXPECT_EQ(send.Program, "C:\\BIN\\DSZ.COM");
     EXPECT_EQ(send.Tail, prefix + c.Send);
-    EXPECT_EQ(DriverReceiveCommand("NORDA.REP").Tail, prefix + c.Receive);
+    EXPECT_EQ(DriverReceiveCommand(c.Protocol, "NORDA.REP").Tail, prefix + c.Receive);
   }
 }
 
@@ -106,9 +105,8 @@ TEST_F(CommandLineTest, ArchiverLines) {
 TEST_F(ExternalTest, UnpackerChosenByTheReplysFirstByte) {
   Settings.Compression = 'Z';  // the caller's own format does not matter
   WriteHost("c/NORDA1.WRK/NORDA.REP", "`\xea rest of an ARJ archive");
-  UnpackReply("NORDA.REP");
+  EXPECT_EQ(UnpackReply("NORDA.REP"), UnpackOutcome::Unpacked);
   EXPECT_EQ(ChildLog(), "ARJ.EXE e NORDA.REP\n");
-  EXPECT_EQ(ChildRun.LastExitStatus, 0);
 
   ClearChildLog();
   WriteHost("c/NORDA1.WRK/NORDA.REP", "PK\x03\x04");
@@ -164,11 +162,12 @@ TEST_F(ExternalTest, ReceiveFileLeavesWhatArrived) {
   EXPECT_EQ(ChildLog(), "COMMAND.COM /c copy C:\\UP\\NORDA.REP NORDA.REP\n");
   EXPECT_TRUE(got.Arrived);
   EXPECT_EQ(got.Size, 11u);
+  EXPECT_EQ(got.Run.LastExitStatus, 0);
 
   std::filesystem::remove(C + "/UP/NORDA.REP");
   got = ReceiveFile(".REP");
   EXPECT_FALSE(got.Arrived);
-  EXPECT_NE(ChildRun.LastExitStatus, 0);
+  EXPECT_NE(got.Run.LastExitStatus, 0);
 }
 
 }  // namespace

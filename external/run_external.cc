@@ -25,8 +25,7 @@ constexpr int PathCentreColumn = 58;
 // bytes of video memory in the door image, so they come back only when the
 // swap-in does.
 void SaveLocalScreen() {
-  LocalScreen.SavedColumn = ConsoleWhereX();
-  LocalScreen.SavedRow = ConsoleWhereY();
+  SaveLocalCursor();
   uint16_t segment = VideoSegment();
   for (uint16_t offset = 0; offset < ScreenSaveBytes; ++offset)
     Image.ScreenSave[offset] = VideoPeek(segment, offset);
@@ -37,7 +36,7 @@ void RestoreLocalScreen() {
   for (uint16_t offset = 0; offset < ScreenSaveBytes; ++offset)
     VideoPoke(segment, offset, Image.ScreenSave[offset]);
   ConsoleWindow(1, 1, ScreenColumns, ScreenRows - 1);
-  ConsoleGotoXY(LocalScreen.SavedColumn, LocalScreen.SavedRow);
+  RestoreLocalCursor();
 }
 
 }  // namespace
@@ -53,7 +52,7 @@ void ShowChildScreen(const std::string& path) {
   ConsoleWriteText("Swapping out " + Swapping.Notice + " ...\r\n");
 }
 
-void RunExternal(const std::string& path, const std::string& tail) {
+ChildRunRecord RunExternal(const std::string& path, const std::string& tail) {
   Print(Ansi.Reset);
   if (!Session.LocalMode) ClosePort(Session.ComPort, false);  // DTR and RTS stay up
   SaveLocalScreen();
@@ -73,7 +72,7 @@ void RunExternal(const std::string& path, const std::string& tail) {
   if (Session.LineOpen) OpenPort(Session.ComPort, Session.PortSpeed, 8, 1, 'N');
   if (result != 0) FatalError(IntToText(result) + " on exec(" + path + ")");
   NoteFileName(Session.WorkDirectory);
-  DosChangeDir(Session.WorkDirectory);
-  CheckIo();
+  CheckIo(DosChangeDir(Session.WorkDirectory));
   ForceStatusRefresh();
+  return ChildRun;
 }

@@ -35,7 +35,7 @@ TEST_F(ExternalTest, ChildGetsTheScreenAndTheDoorGetsItBack) {
   EXPECT_EQ(Video.CursorRow, row);
   EXPECT_EQ(Video.WindowBottom, 23);  // rows 1 to 24 again
   std::string folder;
-  DosGetDir(0, folder);
+  ASSERT_EQ(DosGetDir(0, folder), DosOk);
   EXPECT_EQ(folder, "C:\\NORDA1.WRK");
   EXPECT_EQ(ChildLog(), "LOOK.EXE \n");
 }

@@ -11,10 +11,12 @@
 #include "platform/dos/dos.h"
 #include "platform/wait/wait.h"
 #include "qwk/download.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "session/work_folder.h"
 #include "store/last_read.h"
 #include "store/user_record.h"
@@ -111,12 +113,10 @@ std::vector<std::string> EstimateTaggedFiles() {
   std::vector<std::string> lines;
   DosFile tags;
   NoteFileName(TagListName());
-  DosOpenText(tags, TagListName());
-  CheckIo();
+  CheckIo(DosOpenText(tags, TagListName()));
   std::string line;
   while (!DosTextEof(tags)) {
-    DosReadLine(tags, line);
-    CheckIo();
+    CheckIo(DosReadLine(tags, line));
     lines.push_back(line);
     std::string path = line.size() > TagPrefixLength ? line.substr(TagPrefixLength) : "";
     if (path.empty()) continue;
@@ -127,34 +127,33 @@ std::vector<std::string> EstimateTaggedFiles() {
       Send.TaggedKb += search.Size / 1024;
     }
   }
-  DosClose(tags);
+  CloseAfterUse(tags);
   return lines;
 }
 
-void RunTransfer(const std::string& packetName) {
+ChildRunRecord RunTransfer(const std::string& packetName) {
   Print(Ansi.Bold + Ansi.Cyan + "TRANSMIT" + SharedPrompts.ReadyNotice);
   if (Session.LocalMode) {
     Print(Ansi.Reset + Ansi.LineEnd);
     ExternalCommand copy = LocalSendCommand(packetName);
-    RunExternal(copy.Program, copy.Tail);
-    return;
+    return RunExternal(copy.Program, copy.Tail);
   }
   Print(Ansi.LineEnd);
+  ExternalCommand command;
   if (Settings.Protocol == 'H') {
-    DosDeleteFile(Config.BbsId + ".REP");
-    ExternalCommand hsLink = HsLinkSendCommand();
-    RunExternal(hsLink.Program, hsLink.Tail);
+    (void)DosDeleteFile(Config.BbsId + ".REP");  // usually not there; the receive overwrites it
+    command = HsLinkSendCommand();
   } else {
-    ExternalCommand driver = DriverSendCommand(Settings.Protocol, packetName);
-    RunExternal(driver.Program, driver.Tail);
+    command = DriverSendCommand(Settings.Protocol, packetName);
   }
+  ChildRunRecord run = RunExternal(command.Program, command.Tail);
   SettleAfterTransfer();
+  return run;
 }
 
 // Bytes per second; a run time of 0 or below (a quick local copy, or a
 // transfer across midnight) must not divide by zero.
-uint32_t TransferSpeed() {
-  double seconds = ChildRun.LastRunSeconds;
+uint32_t TransferSpeed(double seconds) {
   if (seconds < 0) seconds += SecondsPerDay;
   if (seconds <= 0) return Send.PacketSize;
   return static_cast<uint32_t>(Send.PacketSize / seconds);
@@ -165,14 +164,16 @@ void WriteHostLog(const std::vector<std::string>& tagLines) {
   std::string name = Host.LogDir + "\\GT.LOG";
   NoteFileName(name);
   if (DosAppendText(log, name) != DosOk) return;  // no GT.LOG: no lines
+  // The lines are the BBS's record, not the door's: one that cannot be
+  // written is left out, as all of them are without GT.LOG.
   std::string stamp = HostLogStamp();
-  DosWriteLine(log, stamp + "   ZMODEM TX: " + IntToText(Send.TaggedCount) + " FILES  " +
-                        IntToText(static_cast<int64_t>(Send.TaggedKb) * 1024) + " BYTES  " +
-                        "0:00.00 TIME  " + "0" + " CPS");
+  (void)DosWriteLine(log, stamp + "   ZMODEM TX: " + IntToText(Send.TaggedCount) + " FILES  " +
+                              IntToText(static_cast<int64_t>(Send.TaggedKb) * 1024) + " BYTES  " +
+                              "0:00.00 TIME  " + "0" + " CPS");
   for (const std::string& line : tagLines)
-    DosWriteLine(log, stamp + "     " + PadRight(AfterLastBackslash(line), 12) +
-                          PadLeft(line.substr(0, 8), 9));
-  DosClose(log);
+    (void)DosWriteLine(log, stamp + "     " + PadRight(AfterLastBackslash(line), 12) +
+                                PadLeft(line.substr(0, 8), 9));
+  CloseAfterUse(log);
 }
 
 // The host log lines and the end of the tag list; the activity log is
@@ -181,7 +182,9 @@ void WriteHostLog(const std::vector<std::string>& tagLines) {
 void FinishTaggedFiles(const std::vector<std::string>& tagLines) {
   CloseActivityLog();
   WriteHostLog(tagLines);
-  DosDeleteFile(TagListName());
+  // The list belongs to the BBS too, which may hold it: then the files stay
+  // tagged for the caller's next call.
+  (void)DosDeleteFile(TagListName());
 }
 
 void DeductTimeBank() {
@@ -201,8 +204,9 @@ void DeductTimeBank() {
 // the pointers, which take one write a board: a door that dies on the way
 // has then counted the packet it delivered whatever pointers it moved, and
 // never leaves a caller who received one looking as if none ever came.
-void CommitSend(const std::string& packetName, const std::vector<std::string>& tagLines) {
-  uint32_t speed = TransferSpeed();
+void CommitSend(const std::string& packetName, const std::vector<std::string>& tagLines,
+                const ChildRunRecord& transfer) {
+  uint32_t speed = TransferSpeed(transfer.LastRunSeconds);
   LogLine("transmit " + IntToText(Send.PacketSize) + " bytes of [" + packetName + "] at " +
           IntToText(speed) + " cps");
   Print(Ansi.Bold + Ansi.Yellow + "Average transfer speed: " + Ansi.Cyan + IntToText(speed) +
@@ -243,50 +247,46 @@ bool EstimateTime(const std::string& fileName) {
           Ansi.LineEnd);
     Send.EstimatedMinutes = static_cast<uint16_t>(Send.EstimatedMinutes - minutes);
   } else {
-    DosWriteLine(SendList, fileName);
-    CheckIo();
+    CheckIo(DosWriteLine(SendList, fileName));
   }
   Print(Ansi.LineEnd);
   return fits;
 }
 
-SendEnd SendPacket() {
+SendOutcome SendPacket() {
   std::string packetName = PacketFileName();
   SetNodeStatus("DOWNLOAD QWK");
   Print(Ansi.LineEnd);
   Send = PacketSend{};
   NoteFileName(DosFullPath("NORDA.LST"));
-  DosCreateText(SendList, "NORDA.LST");
-  CheckIo();
+  CheckIo(DosCreateText(SendList, "NORDA.LST"));
   if (!EstimateTime(packetName)) {
-    DosClose(SendList);
-    return SendEnd::NotSent;
+    CloseAfterUse(SendList);
+    return {SendEnd::TooLittleTime};
   }
   DosSearch packet;
   if (DosFindFirst(packetName, DosAttrArchive, packet) == DosOk) Send.PacketSize = packet.Size;
   std::vector<std::string> tagLines;
   if (Downloads.TaggedFilesPending) tagLines = EstimateTaggedFiles();
-  DosClose(SendList);
+  CloseAfterUse(SendList);
   Send.HangupAfter = false;
 
-  if (!StartPrompt()) return SendEnd::Cancelled;
+  if (!StartPrompt()) return {SendEnd::Cancelled};
   if (Settings.Unattended) Send.HangupAfter = true;
   if (Settings.Protocol == 'H')
     Print(Ansi.Bold + Ansi.Yellow + "Permission granted to receieve simultaneously: " + Ansi.Cyan +
           Config.BbsId + ".REP" + Ansi.LineEnd + Ansi.LineEnd);
-  RunTransfer(packetName);
+  ChildRunRecord transfer = RunTransfer(packetName);
 
-  if (ChildRun.LastExitStatus != 0) {
+  if (transfer.LastExitStatus != 0) {
     // Logged as well: a prepack run's failed copy has no one watching the screen.
-    std::string failure = "Child Process Exits with Errorlevel " + IntToText(ChildRun.LastExitStatus);
+    std::string failure = "Child Process Exits with Errorlevel " + IntToText(transfer.LastExitStatus);
     Print(Ansi.Bold + Ansi.Red + failure + Ansi.Reset + Ansi.LineEnd);
     LogLine(failure);
-    Downloads.LastSendSucceeded = false;
-    return SendEnd::NotSent;
+    return {SendEnd::Failed, transfer};
   }
-  Downloads.LastSendSucceeded = true;
-  CommitSend(packetName, tagLines);
-  return Settings.Protocol == 'H' ? SendEnd::SentWithReply : SendEnd::Sent;
+  CommitSend(packetName, tagLines, transfer);
+  return {Settings.Protocol == 'H' ? SendEnd::SentWithReply : SendEnd::Sent, transfer};
 }
 
 bool HangupCountdown() {
@@ -302,8 +302,7 @@ void FinishPacket() {
   SetNodeStatus("COMPRESS QWK");
   Print(Ansi.LineEnd + Ansi.Bold + Ansi.Yellow + "Compressing ..." + Ansi.Reset + Ansi.LineEnd);
   Print(Ansi.LineEnd + "This may take several minutes, please remain online." + Ansi.LineEnd);
-  CompressPacket(PacketFileName());
-  if (ChildRun.LastExitStatus != 0)
-    FatalError("compression program exits with errorlevel [" + IntToText(ChildRun.LastExitStatus) + "]");
+  uint16_t status = CompressPacket(PacketFileName()).LastExitStatus;
+  if (status != 0) FatalError("compression program exits with errorlevel [" + IntToText(status) + "]");
   CleanWorkDirectory();
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "external/run_external.h"
+
 // The state of one send.
 struct PacketSend {
   uint16_t EstimatedMinutes = 0;  // running total of the estimates
@@ -24,14 +26,20 @@ bool EstimateTime(const std::string& fileName);
 // How a SendPacket ended.
 enum class SendEnd {
   Cancelled,      // ESC at the start prompt: nothing changed
-  NotSent,        // the estimate did not fit the time left, or the transfer failed
+  TooLittleTime,  // the estimate did not fit the time left: nothing ran
+  Failed,         // the transfer program ended with a status other than 0
   Sent,           // transferred and committed
   SentWithReply,  // the same by HS/Link, which may have taken in a reply meanwhile
 };
 
+struct SendOutcome {
+  SendEnd End = SendEnd::Cancelled;
+  ChildRunRecord Transfer;  // the transfer program's run; status 0 and no time when none ran
+};
+
 // Sends PacketFileName() with the caller's protocol (or copies it in local
 // mode) and commits the download when the transfer succeeds.
-SendEnd SendPacket();
+SendOutcome SendPacket();
 
 // After a good send with HangupAfter: counts down; true when the caller is
 // to be hung up (the count ran out, or H), false when a key cancelled it.

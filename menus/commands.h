@@ -2,6 +2,11 @@
 // command here; a command whose subsystem is not built yet does nothing.
 #pragma once
 
+#include "external/run_external.h"
+
 void SelectCommand();
-// Receives (when asked) and posts a reply packet.
-void UploadCommand(bool receive);
+// Receives a reply packet with the caller's protocol and posts it.
+void UploadCommand();
+// Posts the reply packet HS/Link took in while it sent the packet, timed by
+// that send.
+void UploadReplyTakenDuringSend(const ChildRunRecord& send);

@@ -11,6 +11,7 @@
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "store/user_settings.h"
 #include "terminal/help_viewer.h"
 #include "terminal/terminal.h"
@@ -159,9 +160,9 @@ void AskCompression() {
 }
 
 void ShowConfigHelp() {
-  ShowHelp("$config");
+  bool brokeOff = ShowHelp("$config");
   Print(Ansi.LineEnd);
-  if (AnswerFirst() != 'N') WaitForReturn();
+  if (!brokeOff) WaitForReturn();
 }
 
 // Acts on one answer; false when the caller leaves.

@@ -169,7 +169,7 @@ void TypeWhenAsked() {
   LinesToType.erase(LinesToType.begin());
 }
 
-TEST_F(ConfigEditorTest, HelpWaitsForReturnUnlessTheCallerDeclinedMore) {
+TEST_F(ConfigEditorTest, HelpWaitsForReturnUnlessTheCallerDeclinedMoreOrBrokeOff) {
   std::string section = "$config\r\n";
   for (int n = 1; n <= 30; ++n) section += "help line " + std::to_string(n) + "\r\n";
   WriteHost("c/GT/NORDA.HLP", section + "$end\r\n");
@@ -182,6 +182,12 @@ TEST_F(ConfigEditorTest, HelpWaitsForReturnUnlessTheCallerDeclinedMore) {
   // N at the More prompt: no continue prompt, the next line is the screen's.
   Input.TypeAhead = " H";
   LinesToType = {"n\r", "q\r"};
+  ConfigEditor();
+  EXPECT_TRUE(LinesToType.empty());
+  // A break key during the section: no continue prompt either.
+  Input.TypeAhead = " H";
+  KeyboardPushBytes(" ");
+  LinesToType = {"q\r"};
   ConfigEditor();
   EXPECT_TRUE(LinesToType.empty());
   EXPECT_FALSE(KeyPressed());

@@ -8,7 +8,7 @@
 #include "external/external_test_fixture.h"
 #include "external/run_external.h"
 #include "external/send_packet.h"
-#include "menus/download.h"
+#include "menus/download_command.h"
 #include "platform/keyboard/keyboard.h"
 #include "qwk/download.h"
 #include "store/user_msg.h"
@@ -48,7 +48,7 @@ class SendTest : public ExternalTest {
     Session.Bank.RatePerFile = 2;
     Session.Bank.DeductionCeiling = 100;
     Downloads.TaggedFilesPending = true;
-    Session.PacketOffered = false;
+    Downloads.PacketOffered = false;
     Settings.Protocol = 'Z';
     Settings.KbDownloaded = 0;
     Settings.Unattended = 0;
@@ -72,7 +72,7 @@ TEST_F(SendTest, GoodLocalSendCommitsEverything) {
   EXPECT_EQ(ReadHost("c/NORDA1.WRK/NORDA.LST"),
             "NORDA.QWK\r\nC:\\FILES\\ONE.ZIP\r\nC:\\FILES\\TWO.TXT\r\n");
   EXPECT_TRUE(Downloads.LastSendSucceeded);
-  EXPECT_TRUE(Session.PacketOffered);
+  EXPECT_TRUE(Downloads.PacketOffered);
 
   EXPECT_EQ(CommittedLastRead(), 20);
   EXPECT_EQ(Conferences[0].LastRead, 20);
@@ -106,7 +106,7 @@ TEST_F(SendTest, FailedTransferCommitsNothing) {
   EXPECT_EQ(ChildLog(), "DSZ.COM port 1 sp 38400 es 0 14400 ha bo sz @C:NORDA.LST\n");
   EXPECT_NE(ScreenText().find("Child Process Exits with Errorlevel 128"), std::string::npos);
   EXPECT_FALSE(Downloads.LastSendSucceeded);
-  EXPECT_TRUE(Session.PacketOffered);
+  EXPECT_TRUE(Downloads.PacketOffered);
   EXPECT_EQ(CommittedLastRead(), 10);
   EXPECT_EQ(Conferences[0].LastRead, 10);
   EXPECT_EQ(ReadHost("c/GT/GT_TAG.LST"), tags);
@@ -129,11 +129,14 @@ TEST_F(SendTest, TimeLeftMustCoverTheEstimate) {
     ClearChildLog();
     VideoReset();
     Session.TimeAllowed = Session.TimeLeft = c.TimeLeft;
-    Session.PacketOffered = false;
+    Downloads.PacketOffered = false;
+    Downloads.LastSendSucceeded = true;
     Input.TypeAhead = "GO";
     SendPacketAndFollowUp();
     EXPECT_EQ(ChildLog().empty(), !c.Sent);
-    EXPECT_TRUE(Session.PacketOffered);
+    EXPECT_TRUE(Downloads.PacketOffered);
+    // A refusal runs no transfer: the last one's outcome stands.
+    EXPECT_TRUE(Downloads.LastSendSucceeded);
     std::string screen = ScreenText();
     EXPECT_NE(screen.find("Download time: 2.0 minutes"), std::string::npos);
     EXPECT_NE(screen.find("File size: 25920 bytes (203 blocks)"), std::string::npos);
@@ -161,14 +164,14 @@ TEST_F(SendTest, StartPromptAndHangupKeys) {
     ClearChildLog();
     Input.TypeAhead.clear();
     Settings.Unattended = c.Unattended;
-    Session.PacketOffered = false;
+    Downloads.PacketOffered = false;
     KeyboardUseTestInput();
     KeyboardPushBytes(c.Keys);
     // A hang-up is the main menu's to do: the send hands it back.
     bool left = SendPacketAndFollowUp();
     EXPECT_EQ(ChildLog().empty(), !c.Sent);
     // ESC leaves PacketOffered as it was; a hang-up leaves before it is set.
-    EXPECT_EQ(Session.PacketOffered, c.Sent && !c.HungUp);
+    EXPECT_EQ(Downloads.PacketOffered, c.Sent && !c.HungUp);
     EXPECT_EQ(left, c.HungUp);
   }
   KeyboardReadStdin();

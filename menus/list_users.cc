@@ -5,9 +5,11 @@
 
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "store/user_settings.h"
 #include "terminal/terminal.h"
 
@@ -55,20 +57,16 @@ void ListUsers() {
   DosFile file;
   std::string name = Host.HomeDir + "\\NORDA.CTL";
   NoteFileName(name);
-  DosOpenRecords(file, name, SettingsRecordSize);
-  CheckIo();
+  CheckIo(DosOpenRecords(file, name, SettingsRecordSize));
   uint32_t count = 0;
-  DosRecordCount(file, count);
-  CheckIo();
+  CheckIo(DosRecordCount(file, count));
   if (count > 1) {
-    DosSeekRecord(file, 1);  // past the header record
-    CheckIo();
+    CheckIo(DosSeekRecord(file, 1));  // past the header record
   }
   int lines = HeadLines;
   for (uint32_t recordNo = 1; recordNo < count; ++recordNo) {
     uint8_t bytes[SettingsRecordSize];
-    DosReadRecord(file, bytes);
-    CheckIo();
+    CheckIo(DosReadRecord(file, bytes));
     UserSettings user;
     DecodeSettings(bytes, user);
     ++lines;
@@ -79,5 +77,5 @@ void ListUsers() {
       lines = 0;
     }
   }
-  DosClose(file);
+  CloseAfterUse(file);
 }

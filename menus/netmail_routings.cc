@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "menus/select_list.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -104,8 +105,7 @@ bool ShowBoardDirectory(DosFile& directory) {
   DirectoryPage page;
   std::string line;
   while (!DosTextEof(directory)) {
-    DosReadLine(directory, line);
-    CheckIo();
+    CheckIo(DosReadLine(directory, line));
     if (line.empty() || line[0] == ' ') continue;
     if (line[0] == '.') {
       if (LevelAllowed(line.size() > 1 ? line[1] : '\0')) {
@@ -130,10 +130,9 @@ void ShowNetmailRoutings() {
   } else {
     DosFile directory;
     NoteFileName(found);
-    DosOpenText(directory, found);
-    CheckIo();
+    CheckIo(DosOpenText(directory, found));
     bool whole = ShowBoardDirectory(directory);
-    DosClose(directory);
+    CloseAfterUse(directory);
     if (!whole) return DrawSelectList();
   }
   Print("\r\n");

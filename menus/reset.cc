@@ -14,9 +14,11 @@
 #include "external/protocols.h"
 #include "external/run_external.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/fatal.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "store/last_read.h"
 #include "terminal/terminal.h"
 
@@ -55,7 +57,7 @@ bool PointersUploaded() {
   ReceivedFile received = ReceiveFile(".PTR");
   // A short file would restore some conferences and not others, so it
   // counts as not uploaded.
-  bool whole = received.Arrived && ChildRun.LastExitStatus == 0 &&
+  bool whole = received.Arrived && received.Run.LastExitStatus == 0 &&
                received.Size >= ConferenceCount * PointerRecordSize;
   if (!whole) {
     Print(Ansi.Bold + Ansi.Red + name + " file not uploaded successfully." + Ansi.LineEnd);
@@ -83,15 +85,13 @@ void ReadPointerFile(std::array<uint16_t, ConferenceCount>& numbers) {
   std::string name = Config.BbsId + ".PTR";
   DosFile pointers;
   NoteFileName(DosFullPath(name));
-  DosOpenRecords(pointers, name, PointerRecordSize);
-  CheckIo();
+  CheckIo(DosOpenRecords(pointers, name, PointerRecordSize));
   for (uint16_t& number : numbers) {
     uint8_t record[PointerRecordSize] = {};
-    DosReadRecord(pointers, record);
-    CheckIo();
+    CheckIo(DosReadRecord(pointers, record));
     number = static_cast<uint16_t>(GetU32(record, 0));
   }
-  DosClose(pointers);
+  CloseAfterUse(pointers);
 }
 
 void ResetPointers() {

@@ -9,10 +9,12 @@
 #include "menus/netmail_routings.h"
 #include "menus/select_list.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "store/membership.h"
 #include "store/user_msg.h"
 #include "store/user_settings.h"
@@ -41,9 +43,9 @@ std::string AskFilter() {
       Print(Key("J", ")oined ") + Key("U", ")njoined ") + Key("H", ")elp ") + Key("Q", ")uit [") +
             Key("ENTER", "] for all or two letter network ID: ") + Ansi.Reset);
       InputLine();
-      if (Input.Answer.empty()) Input.Answer = "A";
     }
-    if (Input.Answer != "H") return Input.Answer;
+    std::string filter = Input.Answer.empty() ? "A" : Input.Answer;
+    if (filter != "H") return filter;
     ShowHelp("$selcon");
   }
 }
@@ -94,12 +96,11 @@ bool ShowBoardWelcome(int n) {
   Print(Ansi.Reset + Ansi.ClearScreen);
   std::string line;
   while (!DosTextEof(welcome)) {
-    DosReadLine(welcome, line);
-    CheckIo();
+    CheckIo(DosReadLine(welcome, line));
     Print(line);  // a line may be as long as Print takes
     Print("\r\n");
   }
-  DosClose(welcome);
+  CloseAfterUse(welcome);
   Print("\r\n");
   WaitForReturn();
   return true;
@@ -163,9 +164,9 @@ void FlagCommand() {
 }
 
 void HelpCommand() {
-  ShowHelp("$select");
+  bool brokeOff = ShowHelp("$select");
   Print("\r\n");
-  if (AnswerFirst() != 'N') WaitForReturn();
+  if (!brokeOff) WaitForReturn();
   DrawSelectList();
 }
 
@@ -194,8 +195,7 @@ void RunCommandLoop() {
       ShowCommandLine();
       InputLine();
     }
-    if (Input.Answer.empty()) Input.Answer = "N";
-    char key = AnswerFirst();
+    char key = Input.Answer.empty() ? 'N' : AnswerFirst();  // Enter alone pages on
     if (key == 'J' || key == 'U' || key == 'L' || key == 'F') Print("\r\n");
     switch (key) {
       case 'Q': return;

@@ -12,6 +12,7 @@
 #include "rep/process_reply.h"
 #include "session/door_config.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -20,15 +21,14 @@ constexpr double SecondsPerDay = 86400;
 
 // Bytes per second, rounded. A run timed across midnight counts from the
 // day before; one that took no measurable time counts as one second.
-uint32_t ReceiveSpeed(uint32_t size) {
-  double seconds = ChildRun.LastRunSeconds;
+uint32_t ReceiveSpeed(uint32_t size, double seconds) {
   if (seconds < 0) seconds += SecondsPerDay;
   if (seconds <= 0) return size;
   return static_cast<uint32_t>(std::lround(size / seconds));
 }
 
-void ReportSpeed(const std::string& replyName, uint32_t size) {
-  std::string speed = IntToText(ReceiveSpeed(size));
+void ReportSpeed(const std::string& replyName, uint32_t size, double seconds) {
+  std::string speed = IntToText(ReceiveSpeed(size, seconds));
   LogLine("received " + IntToText(size) + " bytes of [" + replyName + "] at " + speed + " cps");
   Print(Ansi.Bold + Ansi.Yellow + "Average transfer speed: " + Ansi.Cyan + speed + Ansi.Yellow +
         " bytes/second" + Ansi.LineEnd + Ansi.LineEnd + "Decompressing ..." + Ansi.Reset + Ansi.LineEnd);
@@ -48,7 +48,8 @@ std::set<std::string> WorkDirectoryFiles() {
 // this node, for whichever caller comes next.
 void RemoveOtherMembers(const std::set<std::string>& before, const std::string& messageName) {
   for (const std::string& name : WorkDirectoryFiles()) {
-    if (!before.count(name) && name != messageName) DosDeleteFile(name);
+    // One that cannot go is emptied with the work folder at the next start.
+    if (!before.count(name) && name != messageName) (void)DosDeleteFile(name);
   }
 }
 
@@ -70,27 +71,24 @@ void ReadMessageFile(const std::string& messageName) {
         Ansi.LineEnd);
 }
 
-}  // namespace
-
-void UploadCommand(bool receive) {
+void StartUpload() {
   LogLine("U)pload");
   SetNodeStatus("UPLOAD REP");
+}
+
+// The reply in the work directory, received by the run given: checked,
+// unpacked and posted.
+void TakeReply(const ReceivedFile& reply) {
   std::string replyName = Config.BbsId + ".REP";
-  ReceivedFile reply;
-  if (receive) {
-    reply = ReceiveFile(".REP");
-  } else {
-    reply = FindReceivedFile(replyName);
-  }
-  if (!reply.Arrived || ChildRun.LastExitStatus != 0) {
+  if (!reply.Arrived || reply.Run.LastExitStatus != 0) {
     Print(Ansi.Bold + Ansi.Red + "You have not successfully uploaded the file " + replyName + "." +
           Ansi.LineEnd);
     return;
   }
-  ReportSpeed(replyName, reply.Size);
+  ReportSpeed(replyName, reply.Size, reply.Run.LastRunSeconds);
   // A message file already here is none of this reply's.
   std::string messageName = Config.BbsId + ".MSG";
-  DosDeleteFile(messageName);
+  (void)DosDeleteFile(messageName);  // usually not there: the work folder is cleaned after each reply
   std::set<std::string> before = WorkDirectoryFiles();
   if (UnpackReply(replyName) == UnpackOutcome::TooLarge) {
     RemoveOtherMembers(before, "");
@@ -99,4 +97,18 @@ void UploadCommand(bool receive) {
   }
   RemoveOtherMembers(before, messageName);
   ReadMessageFile(messageName);
+}
+
+}  // namespace
+
+void UploadCommand() {
+  StartUpload();
+  TakeReply(ReceiveFile(".REP"));
+}
+
+void UploadReplyTakenDuringSend(const ChildRunRecord& send) {
+  StartUpload();
+  ReceivedFile reply = FindReceivedFile(Config.BbsId + ".REP");
+  reply.Run = send;
+  TakeReply(reply);
 }

@@ -4,6 +4,7 @@
 #include "common/le_fields.h"
 #include "msgbase/message_header.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/control_file.h"
 #include "session/door_config.h"
 #include "session/fatal.h"
@@ -17,12 +18,10 @@ void ReadBoardLimits(int conference) {
   DosFile headers;
   OpenControlFile(headers, entry.BoardFolder, MessageCtlFile, MessageHeaderSize);
   uint8_t control[MessageHeaderSize];
-  DosReadRecord(headers, control);
-  CheckIo();
+  CheckIo(DosReadRecord(headers, control));
   uint32_t records = 0;
-  DosRecordCount(headers, records);
-  CheckIo();
-  DosClose(headers);
+  CheckIo(DosRecordCount(headers, records));
+  CloseAfterUse(headers);
   entry.BaseNumber = GetU16(control, ControlNumberOffset);
   entry.HighMessage = static_cast<uint16_t>(records + entry.BaseNumber - 1);
 }

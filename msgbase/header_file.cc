@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "session/close_file.h"
 #include "session/control_file.h"
 #include "session/door_config.h"
 #include "session/fatal.h"
@@ -18,9 +19,9 @@ void DropReadAhead(HeaderFile& headers) {
 
 // After a transfer of MESSAGE.CTL: a failure names it, not the text file
 // noted since it was opened.
-void CheckHeaderIo(const HeaderFile& headers) {
-  if (DosIoResult() != DosOk) NoteFileName(headers.File.Name);
-  CheckIo();
+void CheckHeaderIo(const HeaderFile& headers, int result) {
+  if (result != DosOk) NoteFileName(headers.File.Name);
+  CheckIo(result);
 }
 
 // Reads the next run of records from Position on.
@@ -28,8 +29,7 @@ void ReadAhead(HeaderFile& headers) {
   uint32_t wanted = std::min(RecordsAhead, headers.RecordCount - headers.Position);
   headers.Ahead.resize(static_cast<size_t>(RecordsAhead) * MessageHeaderSize);
   uint32_t got = 0;
-  DosReadRecordsAt(headers.File, headers.Position, headers.Ahead.data(), wanted, got);
-  CheckHeaderIo(headers);
+  CheckHeaderIo(headers, DosReadRecordsAt(headers.File, headers.Position, headers.Ahead.data(), wanted, got));
   if (got == 0) {
     // The file shrank since it was opened: its end is here.
     headers.RecordCount = headers.Position;
@@ -43,8 +43,7 @@ void ReadAhead(HeaderFile& headers) {
 void OpenHeaders(HeaderFile& headers, int conference) {
   const ConferenceEntry& entry = Conferences[conference];
   OpenControlFile(headers.File, entry.BoardFolder, MessageCtlFile, MessageHeaderSize);
-  DosRecordCount(headers.File, headers.RecordCount);
-  CheckIo();
+  CheckIo(DosRecordCount(headers.File, headers.RecordCount));
   headers.BaseNumber = entry.BaseNumber;
   headers.Position = 0;
   DropReadAhead(headers);
@@ -70,8 +69,7 @@ bool ReadHeader(HeaderFile& headers, MessageHeader& header) {
 void RewriteHeader(HeaderFile& headers, const MessageHeader& header) {
   uint8_t record[MessageHeaderSize];
   EncodeMessageHeader(header, record);
-  DosWriteRecordsAt(headers.File, headers.Position - 1, record, 1);
-  CheckHeaderIo(headers);
+  CheckHeaderIo(headers, DosWriteRecordsAt(headers.File, headers.Position - 1, record, 1));
 }
 
 void MarkReceived(HeaderFile& headers, MessageHeader& header) {
@@ -86,6 +84,6 @@ uint16_t RecordMessageNumber(const HeaderFile& headers) {
 }
 
 void CloseHeaders(HeaderFile& headers) {
-  if (DosIsOpen(headers.File)) DosClose(headers.File);
+  CloseIfOpen(headers.File);
   DropReadAhead(headers);
 }

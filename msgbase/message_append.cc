@@ -5,6 +5,7 @@
 
 #include "common/le_fields.h"
 #include "msgbase/message_text.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/fatal.h"
 #include "session/shared_records.h"
@@ -29,15 +30,17 @@ struct PostingFault {
   std::string FileName;
 };
 
-bool Failed(PostingFault& fault) {
-  if (fault.Code != DosOk) return true;
-  fault.Code = DosIoResult();
-  return fault.Code != DosOk;
+// Keeps the result of a step of the posting unless an earlier one failed.
+void NoteResult(PostingFault& fault, int result) {
+  if (fault.Code == DosOk) fault.Code = result;
 }
 
-// Cuts an open file of one-byte records back to size bytes.
-void CutAt(DosFile& bytes, uint32_t size) {
-  if (DosSeekRecord(bytes, size) == DosOk) DosTruncate(bytes);
+bool Failed(const PostingFault& fault) { return fault.Code != DosOk; }
+
+// Cuts an open file of one-byte records back to size bytes; the first error, or 0.
+[[nodiscard]] int CutAt(DosFile& bytes, uint32_t size) {
+  if (int result = DosSeekRecord(bytes, size)) return result;
+  return DosTruncate(bytes);
 }
 
 // Cuts a packed file back to the texts of the messages before number, so
@@ -46,16 +49,15 @@ void CutAt(DosFile& bytes, uint32_t size) {
 // part lacks an end to its last line.
 bool CutPackedFile(NewText& text, PostingFault& fault, uint16_t number, uint32_t size) {
   DosFile bytes;
-  if (DosOpenRecords(bytes, text.Path, 1) != DosOk) return false;
+  NoteResult(fault, DosOpenRecords(bytes, text.Path, 1));
+  if (Failed(fault)) return false;
   std::string held(size, '\0');
   uint32_t got = 0;
-  DosReadRecords(bytes, reinterpret_cast<uint8_t*>(held.data()), size, got);
+  NoteResult(fault, DosReadRecords(bytes, reinterpret_cast<uint8_t*>(held.data()), size, got));
   held.resize(got);
   size_t kept = Failed(fault) ? got : PackedTextKept(held, number);
-  if (kept < got) CutAt(bytes, static_cast<uint32_t>(kept));
-  Failed(fault);
-  DosClose(bytes);
-  Failed(fault);
+  if (kept < got) NoteResult(fault, CutAt(bytes, static_cast<uint32_t>(kept)));
+  NoteResult(fault, DosClose(bytes));
   text.OldSize = static_cast<uint32_t>(kept);
   return kept > 0 && held[kept - 1] != '\n' && held[kept - 1] != '\r';
 }
@@ -69,31 +71,38 @@ void OpenNewText(NewText& text, PostingFault& fault, const std::string& boardFol
   uint32_t size = 0;
   int sized = mode == TextMode::Packed ? DosFileSize(text.Path, size) : DosFileNotFound;
   bool lineOpen = false;
+  int opened = sized;
   if (sized == DosOk) {
     lineOpen = CutPackedFile(text, fault, number, size);
-    if (!Failed(fault)) text.Appended = DosAppendText(text.File, text.Path) == DosOk;
+    if (!Failed(fault)) {
+      opened = DosAppendText(text.File, text.Path);
+      text.Appended = opened == DosOk;
+    }
   } else if (sized == DosFileNotFound) {
-    text.Made = DosCreateText(text.File, text.Path) == DosOk;
+    opened = DosCreateText(text.File, text.Path);
+    text.Made = opened == DosOk;
   }
+  NoteResult(fault, opened);
   // A last line another program left without its CR LF would swallow the marker.
-  if (!Failed(fault) && lineOpen) DosWriteText(text.File, "\r\n");
-  if (!Failed(fault) && mode == TextMode::Packed) DosWriteLine(text.File, MessageMarker(number));
-  Failed(fault);
+  if (!Failed(fault) && lineOpen) NoteResult(fault, DosWriteText(text.File, "\r\n"));
+  if (!Failed(fault) && mode == TextMode::Packed) NoteResult(fault, DosWriteLine(text.File, MessageMarker(number)));
 }
 
 // Removes a file the posting made, or cuts a packed file back to its old size.
+// The door ends on the posting's first failure whatever the taking back
+// meets, so its own errors are dropped.
 void TakeBackText(NewText& text) {
-  if (DosIsOpen(text.File)) DosClose(text.File);
-  if (text.Made) DosDeleteFile(text.Path);
+  CloseIfOpen(text.File);
+  if (text.Made) (void)DosDeleteFile(text.Path);
   if (!text.Appended) return;
   DosFile bytes;
   if (DosOpenRecords(bytes, text.Path, 1) != DosOk) return;
-  CutAt(bytes, text.OldSize);
-  DosClose(bytes);
+  (void)CutAt(bytes, text.OldSize);
+  CloseAfterUse(bytes);
 }
 
 void TakeBackHeader(HeaderFile& headers) {
-  if (DosSeekRecord(headers.File, headers.RecordCount) == DosOk) DosTruncate(headers.File);
+  if (DosSeekRecord(headers.File, headers.RecordCount) == DosOk) (void)DosTruncate(headers.File);
 }
 
 }  // namespace
@@ -104,8 +113,7 @@ void LockHeaders(HeaderFile& headers) {
   // would end with the rest of its packet unposted, so it tries a while.
   LockNewRecords(headers.File, LockRounds);
   NoteFileName(headers.File.Name);
-  DosRecordCount(headers.File, headers.RecordCount);
-  CheckIo();
+  CheckIo(DosRecordCount(headers.File, headers.RecordCount));
 }
 
 void UnlockHeaders(HeaderFile& headers) { UnlockNewRecords(headers.File); }
@@ -114,11 +122,9 @@ uint16_t AppendLocked(HeaderFile& headers, int conference, MessageHeader& header
                       const std::vector<std::string>& lines) {
   ConferenceEntry& entry = Conferences[conference];
   NoteFileName(headers.File.Name);
-  DosSeekRecord(headers.File, 0);
-  CheckIo();
+  CheckIo(DosSeekRecord(headers.File, 0));
   uint8_t control[MessageHeaderSize];
-  DosReadRecord(headers.File, control);
-  CheckIo();
+  CheckIo(DosReadRecord(headers.File, control));
   uint16_t base = GetU16(control, 1);  // BaseNumber in the control record
   if (headers.RecordCount + base > HighestNumber) FatalError("message base full [" + entry.BoardFolder + "]");
   header.Number = static_cast<uint16_t>(headers.RecordCount + base);
@@ -126,14 +132,14 @@ uint16_t AppendLocked(HeaderFile& headers, int conference, MessageHeader& header
   PostingFault fault;
   NewText text;
   OpenNewText(text, fault, entry.BoardFolder, header.Number);
-  for (size_t i = 0; i < lines.size() && !Failed(fault); ++i) DosWriteLine(text.File, lines[i]);
-  if (!Failed(fault)) DosClose(text.File);
+  for (size_t i = 0; i < lines.size() && !Failed(fault); ++i) NoteResult(fault, DosWriteLine(text.File, lines[i]));
+  if (!Failed(fault)) NoteResult(fault, DosClose(text.File));
   if (!Failed(fault)) {
     fault.FileName = headers.File.Name;
     uint8_t record[MessageHeaderSize];
     EncodeMessageHeader(header, record);
-    DosSeekRecord(headers.File, headers.RecordCount);
-    if (!Failed(fault)) DosWriteRecord(headers.File, record);
+    NoteResult(fault, DosSeekRecord(headers.File, headers.RecordCount));
+    if (!Failed(fault)) NoteResult(fault, DosWriteRecord(headers.File, record));
     if (Failed(fault)) TakeBackHeader(headers);
   }
   if (fault.Code != DosOk) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "session/close_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "terminal/terminal.h"
@@ -74,8 +75,7 @@ namespace {
 bool NextFileLine(TextReader& reader, std::string_view& line) {
   if (reader.LinesTaken == reader.LinesRead) {
     reader.LinesTaken = 0;
-    DosReadLineViews(reader.File, reader.Lines.data(), reader.Lines.size(), reader.LinesRead);
-    CheckIo();
+    CheckIo(DosReadLineViews(reader.File, reader.Lines.data(), reader.Lines.size(), reader.LinesRead));
     if (reader.LinesRead == 0) return false;
   }
   line = reader.Lines[reader.LinesTaken++];
@@ -84,7 +84,7 @@ bool NextFileLine(TextReader& reader, std::string_view& line) {
 
 // Closes the text file, and with it the lines read ahead of it.
 void CloseTextFile(TextReader& reader) {
-  if (DosIsOpen(reader.File)) DosClose(reader.File);
+  CloseIfOpen(reader.File);
   reader.LinesTaken = reader.LinesRead = 0;
 }
 
@@ -105,7 +105,7 @@ bool OpenTextFile(TextReader& reader, const std::string& path) {
   if (result == DosFileNotFound || result == DosPathNotFound) return false;
   // The name an open file was opened under is at hand; only a failure spells it out.
   NoteFileName(result == DosOk ? reader.File.Name : DosFullPath(path));
-  CheckIo();
+  CheckIo(result);
   return true;
 }
 

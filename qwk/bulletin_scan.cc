@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "platform/dos/dos.h"
 #include "qwk/copy_text_file.h"
+#include "session/close_file.h"
 #include "session/door_session.h"
 #include "store/user_settings.h"
 #include "terminal/terminal.h"
@@ -27,7 +28,7 @@ std::string BulletinSource(const std::string& folder, const std::string& name) {
   std::string colour = folder + "\\" + name + ".CBS";
   DosFile probe;
   if (DosOpenText(probe, colour) == DosOk) {
-    DosClose(probe);
+    CloseAfterUse(probe);
     return colour;
   }
   return folder + "\\" + name;

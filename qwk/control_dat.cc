@@ -13,8 +13,7 @@
 namespace {
 
 void WriteControlLine(DosFile& file, const std::string& line) {
-  DosWriteLine(file, line);
-  CheckIo();
+  CheckIo(DosWriteLine(file, line));
 }
 
 }  // namespace
@@ -31,8 +30,7 @@ std::string ControlDateLine() {
 void WriteControlDat() {
   DosFile file;
   NoteFileName(DosFullPath("CONTROL.DAT"));
-  DosCreateText(file, "CONTROL.DAT");
-  CheckIo();
+  CheckIo(DosCreateText(file, "CONTROL.DAT"));
   int configured = 0;
   for (const ConferenceEntry& entry : Conferences) {
     if (!entry.ConferenceName.empty()) ++configured;
@@ -51,6 +49,5 @@ void WriteControlDat() {
   WriteControlLine(file, CompanionFlags.WelcomeAdded ? "WELCOME" : "");
   WriteControlLine(file, CompanionFlags.NewsAdded ? "NEWS" : "");
   WriteControlLine(file, CompanionFlags.GoodbyeAdded ? "GOODBYE" : "");
-  DosClose(file);
-  CheckIo();
+  CheckIo(DosClose(file));
 }

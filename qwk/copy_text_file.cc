@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/fatal.h"
 #include "session/log.h"
 
@@ -16,10 +17,9 @@ bool CopyInsert(const std::string& name, DosFile& out) {
   if (DosOpenText(insert, name) != DosOk) return false;
   std::string line;
   while (!DosTextEof(insert) && DosReadLine(insert, line) == DosOk) {
-    DosWriteLine(out, line);
-    CheckIo();
+    CheckIo(DosWriteLine(out, line));
   }
-  DosClose(insert);
+  CloseAfterUse(insert);
   return true;
 }
 
@@ -29,28 +29,23 @@ void CopyTextFile(const std::string& source, const std::string& target) {
   DosFile in;
   DosFile out;
   NoteFileName(DosFullPath(source));
-  DosOpenText(in, source);
-  CheckIo();
+  CheckIo(DosOpenText(in, source));
   NoteFileName(DosFullPath(target));
-  DosCreateText(out, target);
-  CheckIo();
+  CheckIo(DosCreateText(out, target));
   std::string line;
   while (!DosTextEof(in)) {
-    DosReadLine(in, line);
-    CheckIo();
+    CheckIo(DosReadLine(in, line));
     if (!line.empty() && line[0] == InsertMark) {
       std::string name = line.substr(1);
       if (!CopyInsert(name, out)) {
         std::string notice = "insert [" + UpperCase(name) + "] not found";
-        DosWriteLine(out, notice);
-        CheckIo();
+        CheckIo(DosWriteLine(out, notice));
         LogLine(notice);
       }
       continue;
     }
-    DosWriteLine(out, line);
-    CheckIo();
+    CheckIo(DosWriteLine(out, line));
   }
-  DosClose(in);
-  DosClose(out);
+  CloseAfterUse(in);
+  CloseAfterUse(out);
 }

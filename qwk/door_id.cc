@@ -14,13 +14,10 @@ void WriteDoorId() {
   };
   DosFile file;
   NoteFileName(DosFullPath("DOOR.ID"));
-  DosCreateText(file, "DOOR.ID");
-  CheckIo();
+  CheckIo(DosCreateText(file, "DOOR.ID"));
   for (const char* line : lines) {
-    DosWriteLine(file, line);
-    CheckIo();
+    CheckIo(DosWriteLine(file, line));
   }
-  DosClose(file);
-  CheckIo();
+  CheckIo(DosClose(file));
   Print(Ansi.LineEnd);
 }

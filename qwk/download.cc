@@ -11,10 +11,12 @@
 #include "qwk/companion_files.h"
 #include "qwk/download_scan.h"
 #include "qwk/messages_file.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "session/work_folder.h"
 #include "store/user_settings.h"
 #include "terminal/terminal.h"
@@ -51,7 +53,8 @@ void DeleteOldPackets() {
        result = DosFindNext(search)) {
     names.push_back(search.Name);
   }
-  for (const std::string& name : names) DosDeleteFile(name);
+  // A packet that cannot be deleted is sent again or replaced by the next build.
+  for (const std::string& name : names) (void)DosDeleteFile(name);
 }
 
 bool BatchProtocol(char protocol) {
@@ -72,7 +75,7 @@ void CheckTaggedFiles() {
           "The files you tagged will be appended to this packet." + Ansi.Reset + Ansi.LineEnd);
     Downloads.TaggedFilesPending = true;
   }
-  DosClose(tagged);
+  CloseAfterUse(tagged);
 }
 
 void AllocateDiskSpace() {
@@ -119,7 +122,7 @@ void StartBuild() {
   AddWorkFileCloser(CloseDownloadFiles);
   SetNodeStatus("MAKING QWK");
   Build.LimitShown = false;
-  Session.PacketOffered = false;
+  Downloads.PacketOffered = false;
   CleanWorkDirectory();
   DeleteOldPackets();
   CheckTaggedFiles();
@@ -139,7 +142,7 @@ std::string PacketFileName() {
 
 PacketChoice ChoosePacket() {
   LogLine("D)ownload");
-  if (!Session.PacketOffered) {
+  if (!Downloads.PacketOffered) {
     Downloads.PacketSuffix = 1;
     return PacketChoice::BuildNew;
   }
@@ -160,6 +163,10 @@ PacketChoice ChoosePacket() {
       return PacketChoice::Nothing;
   }
 }
+
+void NoteTransferOutcome(bool succeeded) { Downloads.LastSendSucceeded = succeeded; }
+
+void MarkPacketOffered() { Downloads.PacketOffered = true; }
 
 bool BuildPacket() {
   StartBuild();

@@ -8,14 +8,23 @@
 
 #include "qwk/packet_build.h"
 
-// Kept from one D)ownload to the next for the whole call. PacketOffered
-// itself lives in the session record.
+// Kept from one D)ownload to the next for the whole call.
 struct DownloadState {
+  bool PacketOffered = false;       // a packet was offered in this call already
   uint8_t PacketSuffix = 1;         // 1..11 into "K0123456789": .QWK, .QW0 .. .QW9
-  bool LastSendSucceeded = false;   // set by the send: the last transfer ended with 0
+  bool LastSendSucceeded = false;   // the last transfer of the packet ended with 0
   bool TaggedFilesPending = false;  // GT_TAG.LST goes along with this packet
 };
 extern DownloadState Downloads;
+
+// A transfer of the packet ended: the next D)ownload offers the same packet
+// again when it failed. A send refused or cancelled before the transfer
+// leaves the last outcome standing.
+void NoteTransferOutcome(bool succeeded);
+
+// The packet was offered to the caller (sent or not): the next D)ownload
+// asks about it first.
+void MarkPacketOffered();
 
 // BBS ID + ".QW" + the suffix letter: "NORDA.QWK", "NORDA.QW0".
 std::string PacketFileName();

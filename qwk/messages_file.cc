@@ -8,6 +8,7 @@
 #include "qwk/index_record.h"
 #include "qwk/line_rules.h"
 #include "qwk/qwk_header.h"
+#include "session/close_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/log.h"
@@ -28,8 +29,7 @@ namespace {
 
 void CreateRecordFile(DosFile& file, const std::string& name, uint32_t recordSize) {
   NoteFileName(DosFullPath(name));
-  DosCreateRecords(file, name, recordSize);
-  CheckIo();
+  CheckIo(DosCreateRecords(file, name, recordSize));
 }
 
 // Records held before a write: 64 KB of blocks, 1280 bytes of index.
@@ -50,11 +50,9 @@ void StartIndexFile(DosFile& file, RecordBuffer& out, const std::string& name) {
 void CloseIndex(DosFile& file, RecordBuffer& out, const std::string& name, uint32_t entries) {
   if (!DosIsOpen(file)) return;
   FlushRecords(out);
-  DosClose(file);
-  CheckIo();
+  CheckIo(DosClose(file));
   if (entries == 0) {
-    DosDeleteFile(name);
-    CheckIo();
+    CheckIo(DosDeleteFile(name));
   }
 }
 
@@ -87,8 +85,7 @@ void AppendMessagesBlock(const uint8_t* block) {
 void CloseMessagesFile() {
   if (!DosIsOpen(OpenPacket.Messages)) return;
   FlushRecords(OpenPacket.MessagesOut);
-  DosClose(OpenPacket.Messages);
-  CheckIo();
+  CheckIo(DosClose(OpenPacket.Messages));
 }
 
 void StartIndex(int conference) {
@@ -150,6 +147,6 @@ void ClosePacketFiles() {
   DropRecords(OpenPacket.ConferenceIndexOut);
   DropRecords(OpenPacket.PersonalIndexOut);
   for (DosFile* file : {&OpenPacket.Messages, &OpenPacket.ConferenceIndex, &OpenPacket.PersonalIndex}) {
-    if (DosIsOpen(*file)) DosClose(*file);
+    CloseIfOpen(*file);
   }
 }

@@ -25,12 +25,9 @@ void AddNetStatus() {
   CloseMessagesFile();
   DosFile flags;
   NoteFileName(DosFullPath("NETFLAGS.DAT"));
-  DosCreateRecords(flags, "NETFLAGS.DAT", NetStatusBlockSize);
-  CheckIo();
+  CheckIo(DosCreateRecords(flags, "NETFLAGS.DAT", NetStatusBlockSize));
   for (int k = 0; k < NetStatusBlocks; ++k) {
-    DosWriteRecord(flags, NetStatusFlags(k).data());
-    CheckIo();
+    CheckIo(DosWriteRecord(flags, NetStatusFlags(k).data()));
   }
-  DosClose(flags);
-  CheckIo();
+  CheckIo(DosClose(flags));
 }

@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -46,18 +47,16 @@ bool OpenList(FileList& list) {
 }
 
 void Rewind(FileList& list) {
-  DosClose(list.File);
+  CloseAfterUse(list.File);
   OpenList(list);
 }
 
 void WriteNewLine(NewFiles& out, const std::string& line) {
   if (!DosIsOpen(out.File)) {
     NoteFileName(DosFullPath(NewFilesName));
-    DosCreateText(out.File, NewFilesName);
-    CheckIo();
+    CheckIo(DosCreateText(out.File, NewFilesName));
   }
-  DosWriteLine(out.File, line);
-  CheckIo();
+  CheckIo(DosWriteLine(out.File, line));
 }
 
 // The entry's first line names the file in its first 12 columns.
@@ -119,14 +118,14 @@ bool CopyReadyList(const std::string& source, NewFiles& out) {
     WriteNewLine(out, list.Current);
     Advance(list);
   }
-  DosClose(list.File);
+  CloseAfterUse(list.File);
   return true;
 }
 
 void ScanComplete(FileList& list, NewFiles& out) {
   Print(Ansi.Bold + Ansi.Yellow + "New file scan complete." + Ansi.Reset + Ansi.LineEnd);
-  if (DosIsOpen(list.File)) DosClose(list.File);
-  if (DosIsOpen(out.File)) DosClose(out.File);
+  CloseIfOpen(list.File);
+  CloseIfOpen(out.File);
 }
 
 }  // namespace

@@ -22,10 +22,7 @@ void WritePointerFile() {
   std::string name = Config.BbsId + ".PTR";
   DosFile file;
   NoteFileName(DosFullPath(name));
-  DosCreateRecords(file, name, PointerRecordSize);
-  CheckIo();
-  DosWriteRecords(file, records.data(), ConferenceCount);
-  CheckIo();
-  DosClose(file);
-  CheckIo();
+  CheckIo(DosCreateRecords(file, name, PointerRecordSize));
+  CheckIo(DosWriteRecords(file, records.data(), ConferenceCount));
+  CheckIo(DosClose(file));
 }

@@ -26,14 +26,12 @@ void ReplaceRecord(RecordBuffer& buffer, uint32_t n, const uint8_t* record) {
     std::copy_n(record, buffer.RecordSize, buffer.Bytes.begin() + (n - buffer.FirstRecord) * buffer.RecordSize);
     return;
   }
-  DosWriteRecordsAt(*buffer.File, n, record, 1);
-  CheckIo();
+  CheckIo(DosWriteRecordsAt(*buffer.File, n, record, 1));
 }
 
 void FlushRecords(RecordBuffer& buffer) {
   if (buffer.Count == 0) return;
-  DosWriteRecords(*buffer.File, buffer.Bytes.data(), buffer.Count);
-  CheckIo();
+  CheckIo(DosWriteRecords(*buffer.File, buffer.Bytes.data(), buffer.Count));
   buffer.FirstRecord += buffer.Count;
   buffer.Count = 0;
 }

@@ -82,8 +82,7 @@ bool MatchRuns(HeaderFile& headers, uint32_t from, uint32_t to, Match match) {
   NoteFileName(headers.File.Name);
   for (uint32_t at = from; at < to;) {
     uint32_t got = 0;
-    DosReadRecordsAt(headers.File, at, run.data(), std::min(RunRecords, to - at), got);
-    CheckIo();
+    CheckIo(DosReadRecordsAt(headers.File, at, run.data(), std::min(RunRecords, to - at), got));
     if (got == 0) break;
     if (match(run.data(), at, got)) return true;
     at += got;
@@ -99,8 +98,7 @@ bool RecordMatches(HeaderFile& headers, uint32_t n, const uint8_t* wanted, Messa
   uint8_t record[MessageHeaderSize];
   uint32_t got = 0;
   NoteFileName(headers.File.Name);
-  DosReadRecordsAt(headers.File, n, record, 1, got);
-  CheckIo();
+  CheckIo(DosReadRecordsAt(headers.File, n, record, 1, got));
   if (got != 1 || !SameMessage(record, wanted)) return false;
   if (found) DecodeMessageHeader(record, *found);
   return true;

@@ -70,7 +70,7 @@ TEST_F(DuplicateScanTest, AnswersAsAFullPassWithWhatOtherNodesAdded) {
   // A new packet starts with nothing known.
   ForgetScannedBoards();
   EXPECT_TRUE(ScannedBoards.Boards.empty());
-  DosClose(headers.File);
+  EXPECT_EQ(DosClose(headers.File), DosOk);
 }
 
 }  // namespace

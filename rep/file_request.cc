@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "platform/dos/dos.h"
 #include "session/append_text.h"
+#include "session/close_file.h"
 #include "session/control_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -30,8 +31,7 @@ constexpr size_t RequestPrefixLength = 3;  // "DL:"
 std::optional<FileRecord> FindFile(DosFile& control, DosFile& index, const std::string& name) {
   uint16_t hash = NameHash(name);
   uint32_t records = 0;
-  DosRecordCount(index, records);
-  CheckIo();
+  CheckIo(DosRecordCount(index, records));
   ProbeWalk walk;
   if (!StartProbe(hash, records, walk)) return std::nullopt;
   do {
@@ -41,10 +41,8 @@ std::optional<FileRecord> FindFile(DosFile& control, DosFile& index, const std::
     if (slot.Hash != hash) continue;
     // Another name with the same hash is told apart by the record's name.
     uint8_t bytes[FileRecordSize];
-    DosSeekRecord(control, slot.RecordNo);
-    CheckIo();
-    DosReadRecord(control, bytes);
-    CheckIo();
+    CheckIo(DosSeekRecord(control, slot.RecordNo));
+    CheckIo(DosReadRecord(control, bytes));
     FileRecord record;
     DecodeFileRecord(bytes, record);
     if (UpperCase(record.Name) == name) return record;
@@ -62,7 +60,7 @@ bool AlreadyTagged(const std::string& listName, const std::string& tagLine) {
   bool found = false;
   std::string line;
   while (!found && !DosTextEof(list) && DosReadLine(list, line) == DosOk) found = line == tagLine;
-  DosClose(list);
+  CloseAfterUse(list);
   return found;
 }
 
@@ -71,8 +69,8 @@ bool AlreadyTagged(const std::string& listName, const std::string& tagLine) {
 void AppendTagLine(const std::string& listName, const std::string& tagLine) {
   DosFile list;
   if (AppendOrCreateText(list, listName) != DosOk) return;
-  DosWriteLine(list, tagLine);
-  DosClose(list);
+  (void)DosWriteLine(list, tagLine);
+  CloseAfterUse(list);
 }
 
 }  // namespace
@@ -88,8 +86,8 @@ void FileRequest(const std::string& request) {
   OpenControlFile(control, Host.HomeDir, FilesCtlFile, FileRecordSize);
   OpenControlFile(index, Host.HomeDir, FilesIdxFile, IndexRecordSize);
   std::optional<FileRecord> found = FindFile(control, index, name);
-  DosClose(control);
-  DosClose(index);
+  CloseAfterUse(control);
+  CloseAfterUse(index);
   if (!found) {
     Print(Ansi.Bold + Ansi.Yellow + "File [" + Ansi.Cyan + name + Ansi.Yellow + "] not found in database" +
           Ansi.LineEnd);

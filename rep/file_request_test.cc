@@ -114,14 +114,14 @@ TEST_F(FileRequestTest, AFullIndexWithoutTheNameEndsNotFound) {
 
 TEST_F(FileRequestTest, OptionLRefusesAndTouchesNothing) {
   Session.DoorOptions = "OQL";
-  DosDeleteFile("C:\\GT\\LINES\\FILES.IDX");  // not even opened
+  EXPECT_EQ(DosDeleteFile("C:\\GT\\LINES\\FILES.IDX"), DosOk);  // not even opened
   FileRequest("DL:PROGRAM.ZIP");
   EXPECT_NE(Shown().find("The sysop has not authorized offline file downloading."), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(C + "/GT/GT_TAG.LST"));
 }
 
 TEST_F(FileRequestTest, MissingFileBaseEndsTheDoor) {
-  DosDeleteFile("C:\\GT\\LINES\\FILES.IDX");
+  EXPECT_EQ(DosDeleteFile("C:\\GT\\LINES\\FILES.IDX"), DosOk);
   bool ended = false;
   try {
     FileRequest("DL:PROGRAM.ZIP");

@@ -5,6 +5,7 @@
 #include "platform/dos/dos.h"
 #include "rep/reply_state.h"
 #include "rep/reply_text.h"
+#include "session/close_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -49,12 +50,11 @@ bool InNodelist(const std::string& address) {
   std::string name = Host.GtPath + "\\NODELIST.BBS";
   DosFile nodelist;
   NoteFileName(DosFullPath(name));
-  DosOpenText(nodelist, name);
-  CheckIo();
+  CheckIo(DosOpenText(nodelist, name));
   bool found = false;
   std::string line;
   while (!found && DosReadLine(nodelist, line) == DosOk) found = line.compare(0, AddressLength, address) == 0;
-  DosClose(nodelist);
+  CloseAfterUse(nodelist);
   return found;
 }
 

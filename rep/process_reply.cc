@@ -14,6 +14,7 @@
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/log.h"
+#include "session/node_status.h"
 #include "store/membership.h"
 #include "store/user_record.h"
 #include "store/user_settings.h"
@@ -45,11 +46,6 @@ uint32_t ReadMessageHeader() {
   return MessageBlocks(block);
 }
 
-void LoadPostingFlags() {
-  if (Reading.Conference >= 0 && Reading.Conference < ConferenceCount) LoadConferenceFlags(Reading.Conference);
-  else ConferenceHere = CurrentConferenceFlags{};
-}
-
 void ProcessControlMessage(uint32_t blocks) {
   PrintSeparator();
   std::string command = UpperCase(TrimRight(Reading.Qwk.QwkSubject));
@@ -67,7 +63,7 @@ void ProcessControlMessage(uint32_t blocks) {
 }
 
 void ProcessReplyMessage(uint32_t blocks) {
-  LoadPostingFlags();
+  LoadConferenceFlags(Reading.Conference);
   if (!ConferenceHere.NetStatusHere) PrintSeparator();
   ReadReplyBlocks(Reading.Packet, blocks - 1, Reading.Text);
   NetmailCheck();
@@ -154,8 +150,7 @@ void ProcessReply() {
   }
   CloseReplyFile(packet);
   NoteFileName(DosFullPath(name));
-  DosDeleteFile(name);
-  CheckIo();
+  CheckIo(DosDeleteFile(name));
   PrintSeparator();
   BookPacket();
 }

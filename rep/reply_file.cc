@@ -2,6 +2,7 @@
 #include "rep/reply_file.h"
 
 #include "qwk/qwk_header.h"
+#include "session/close_file.h"
 #include "session/fatal.h"
 
 namespace {
@@ -18,8 +19,7 @@ void CheckRoom(ReplyFile& reply, uint32_t count) {
 
 void SeekNext(ReplyFile& reply) {
   NoteFileName(reply.File.Name);
-  DosSeekRecord(reply.File, reply.Next);
-  CheckIo();
+  CheckIo(DosSeekRecord(reply.File, reply.Next));
 }
 
 }  // namespace
@@ -40,11 +40,9 @@ bool ReadFieldNumber(const std::string& field, uint32_t& value) {
 
 void OpenReplyFile(ReplyFile& reply, const std::string& name) {
   NoteFileName(DosFullPath(name));
-  DosOpenRecords(reply.File, name, QwkBlockSize);
-  CheckIo();
+  CheckIo(DosOpenRecords(reply.File, name, QwkBlockSize));
   uint32_t bytes = 0;
-  DosFileSize(name, bytes);
-  CheckIo();
+  CheckIo(DosFileSize(name, bytes));
   reply.BlockCount = bytes / QwkBlockSize;
   reply.Next = 0;
 }
@@ -52,8 +50,7 @@ void OpenReplyFile(ReplyFile& reply, const std::string& name) {
 void ReadReplyBlock(ReplyFile& reply, uint8_t* block) {
   CheckRoom(reply, 1);
   SeekNext(reply);
-  DosReadRecord(reply.File, block);
-  CheckIo();
+  CheckIo(DosReadRecord(reply.File, block));
   ++reply.Next;
 }
 
@@ -63,8 +60,7 @@ void ReadReplyBlocks(ReplyFile& reply, uint32_t count, std::string& text) {
   if (count == 0) return;
   SeekNext(reply);
   uint32_t got = 0;
-  DosReadRecords(reply.File, reinterpret_cast<uint8_t*>(text.data()), count, got);
-  CheckIo();
+  CheckIo(DosReadRecords(reply.File, reinterpret_cast<uint8_t*>(text.data()), count, got));
   if (got != count) FailReplyRead(reply);
   reply.Next += count;
 }
@@ -90,8 +86,7 @@ uint32_t DamagedMessage(ReplyFile& reply) {
     ++message;
     reply.Next = at;
     SeekNext(reply);
-    DosReadRecord(reply.File, block);
-    CheckIo();
+    CheckIo(DosReadRecord(reply.File, block));
     uint32_t count = 0;
     holds = ReadFieldNumber(BlocksField(block), count) && count >= 1 && count <= reply.BlockCount - at;
     at += count;
@@ -107,5 +102,5 @@ void FailReplyRead(ReplyFile& reply) {
 }
 
 void CloseReplyFile(ReplyFile& reply) {
-  if (DosIsOpen(reply.File)) DosClose(reply.File);
+  CloseIfOpen(reply.File);
 }

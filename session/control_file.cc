@@ -30,13 +30,13 @@ void OpenControlFile(DosFile& file, const std::string& folder, int kind, uint32_
   std::string name = ControlFileName(folder, kind);
   SetShareRetry(kind);
   NoteFileName(DosFullPath(name));
-  DosOpenRecords(file, name, recordSize);
-  CheckIo();
+  CheckIo(DosOpenRecords(file, name, recordSize));
 }
 
 bool MakeControlFile(const std::string& name, const std::string& bytes, uint32_t headerSize) {
   NoteFileName(DosFullPath(name));
-  if (DosMakeWholeFile(name, bytes, headerSize) == DosFileExists) return false;
-  CheckIo();
+  int result = DosMakeWholeFile(name, bytes, headerSize);
+  if (result == DosFileExists) return false;
+  CheckIo(result);
   return true;
 }

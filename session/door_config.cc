@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "session/host_files.h"
@@ -204,11 +205,11 @@ void ApplyConfigLine(const std::string& line) {
 void OpenDoorConfigFile(DosFile& file) {
   std::string name = Host.GtPath + "\\NORDA.CNF";
   NoteFileName(name);
-  if (DosOpenText(file, name) != DosFileNotFound) return CheckIo();
+  int result = DosOpenText(file, name);
+  if (result != DosFileNotFound) return CheckIo(result);
   name = Host.HomeDir + "\\NORDA.CNF";
   NoteFileName(name);
-  DosOpenText(file, name);
-  CheckIo();
+  CheckIo(DosOpenText(file, name));
 }
 
 // Limits are kept per 2400 bps of connect speed; a fast line's limit stops
@@ -263,11 +264,10 @@ void LoadDoorConfig() {
   OpenDoorConfigFile(file);
   std::string line;
   while (!DosTextEof(file)) {
-    DosReadLine(file, line);
-    CheckIo();
+    CheckIo(DosReadLine(file, line));
     ApplyConfigLine(line);
   }
-  DosClose(file);
+  CloseAfterUse(file);
   Config.ConferenceLimit = ScaledLimit(Config.ConferenceLimit);
   Config.PacketLimit = ScaledLimit(Config.PacketLimit);
   Config.NetStatus = !Config.NetStatusIds.empty();
@@ -301,6 +301,10 @@ void BuildNetmailRouting() {
 }
 
 void LoadConferenceFlags(int n) {
+  if (n < 0 || n >= ConferenceCount) {
+    ConferenceHere = CurrentConferenceFlags{};
+    return;
+  }
   const ConferenceEntry& entry = Conferences[n];
   uint8_t flags = entry.ConferenceFlags;
   ConferenceHere.Strip = flags & FlagStrip;

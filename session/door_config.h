@@ -101,7 +101,8 @@ void LoadDoorConfig();
 // Builds NetmailRouting (start-up then acknowledges the caller's net status).
 void BuildNetmailRouting();
 
-// Sets ConferenceHere from conference n's flags.
+// Sets ConferenceHere from conference n's flags; none for a number outside
+// the table.
 void LoadConferenceFlags(int n);
 
 // True when conference n (0..509) is configured for this caller.

@@ -69,7 +69,6 @@ struct DoorSession {
 
   // Shared by several commands.
   std::string HandshakeWord;     // "bo", or "sl" with option S
-  bool PacketOffered = false;    // a packet was offered in this call already
   bool HsLinkAvailable = false;  // HSLINK.EXE found on the path
 };
 

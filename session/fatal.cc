@@ -32,8 +32,7 @@ void FatalError(const std::string& text) {
   DosEndProgram(1);
 }
 
-void CheckIo() {
-  int code = DosIoResult();
+void CheckIo(int code) {
   if (code == DosOk) return;
   FatalIoError(code);
 }

@@ -6,9 +6,10 @@
 // Shows and logs "fatal error: " + text and leaves the door as by Quit.
 [[noreturn]] void FatalError(const std::string& text);
 
-// Ends the door with "i/o [code] file [LastFileName]" when the last file
-// operation failed; does nothing after a success.
-void CheckIo();
+// Ends the door with "i/o [code] file [LastFileName]" when code, the
+// result a DOS operation returned, is a failure; does nothing for 0.
+// Called on the operation itself: CheckIo(DosReadLine(file, line)).
+void CheckIo(int code);
 
 // Ends the door with "i/o [code] file [LastFileName]": for a failure that
 // was found before, or whose clean-up ran other file operations since.

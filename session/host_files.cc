@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 
@@ -100,31 +101,27 @@ void ReadGtConfig() {
   DosFile file;
   std::string name = Host.GtPath + "\\GT.CNF";
   NoteFileName(name);
-  DosOpenText(file, name);
-  CheckIo();
+  CheckIo(DosOpenText(file, name));
   std::string line;
   while (!DosTextEof(file)) {
-    DosReadLine(file, line);
-    CheckIo();
+    CheckIo(DosReadLine(file, line));
     ApplyGtConfigLine(line);
   }
-  DosClose(file);
+  CloseAfterUse(file);
 }
 
 void ReadDropFile() {
   DosFile file;
   std::string name = Host.GtPath + "\\GTUSER.BBS";
   NoteFileName(name);
-  DosOpenText(file, name);
-  CheckIo();
+  CheckIo(DosOpenText(file, name));
   if (DosTextEof(file)) {
-    DosClose(file);
+    CloseAfterUse(file);
     FatalError("eof [" + DosFullPath(name) + "]");
   }
   std::string line;
-  DosReadLine(file, line);
-  CheckIo();
-  DosClose(file);
+  CheckIo(DosReadLine(file, line));
+  CloseAfterUse(file);
 
   std::vector<std::string> words = DropFileWords(line);
   std::string name30 = words[0];

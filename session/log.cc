@@ -7,6 +7,7 @@
 #include "platform/dos/dos.h"
 #include "platform/video/video.h"
 #include "session/append_text.h"
+#include "session/close_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 
@@ -31,14 +32,15 @@ bool OpenActivityLog() {
   if (ActivityLog.OpenFailed) return false;
   std::string name = ActivityLogName();
   NoteFileName(name);
-  if (AppendOrCreateText(ActivityLog.File, name) != DosOk) {
+  if (int result = AppendOrCreateText(ActivityLog.File, name)) {
     ActivityLog.OpenFailed = true;
-    CheckIo();
+    CheckIo(result);
     return false;
   }
   // Each session starts after a blank line; reopening after the send's own
-  // GT.LOG lines goes on without one.
-  if (!HasDoorOption('P') && !ActivityLog.Opened) DosWriteLine(ActivityLog.File, "");
+  // GT.LOG lines goes on without one. The blank line only parts two
+  // sessions: the log line written next tells when the log takes no lines.
+  if (!HasDoorOption('P') && !ActivityLog.Opened) (void)DosWriteLine(ActivityLog.File, "");
   ActivityLog.Opened = true;
   return true;
 }
@@ -67,10 +69,8 @@ void ShowLocalNote(const std::string& text) {
 std::string HostLogStamp() { return Clock.DateText.substr(0, 5) + " " + Clock.ClockText.substr(0, 5); }
 
 void CloseActivityLog() {
-  if (DosIsOpen(ActivityLog.File)) DosClose(ActivityLog.File);
+  CloseIfOpen(ActivityLog.File);
 }
-
-bool ActivityLogOpen() { return DosIsOpen(ActivityLog.File); }
 
 void ResetActivityLog() {
   CloseActivityLog();

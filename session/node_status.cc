@@ -20,9 +20,10 @@
 #include "common/le_fields.h"
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
-#include "session/log.h"
+#include "session/node_status.h"
 
 namespace {
 
@@ -58,12 +59,13 @@ std::string PidFileName() { return Host.HomeDir + "\\PID_FILE.BBS"; }
 // Opens PID_FILE.BBS; an open failure is fatal.
 void OpenPidFile(DosFile& file) {
   NoteFileName(PidFileName());
-  DosOpenRecords(file, PidFileName(), PidRecordSize);
-  CheckIo();
+  CheckIo(DosOpenRecords(file, PidFileName(), PidRecordSize));
 }
 
-void WriteNodeRecord(DosFile& file, const PidRecord& record) {
-  if (DosSeekRecord(file, Session.Node) == DosOk) DosWriteRecord(file, record.data());
+// Writes the node's record; the first error, or 0.
+[[nodiscard]] int WriteNodeRecord(DosFile& file, const PidRecord& record) {
+  if (int result = DosSeekRecord(file, Session.Node)) return result;
+  return DosWriteRecord(file, record.data());
 }
 
 // The BBS reads the node's record to see whether the node is free, so its
@@ -75,7 +77,7 @@ bool TryRestoreNodeRecord() {
   NoteFileName(PidFileName());
   if (DosOpenRecords(file, PidFileName(), PidRecordSize) != DosOk) return false;
   bool written = DosSeekRecord(file, Session.Node) == DosOk && DosWriteRecord(file, NodeRecord.Saved.data()) == DosOk;
-  DosClose(file);
+  CloseAfterUse(file);
   return written;
 }
 
@@ -86,10 +88,8 @@ void MarkNodeRunningDoor() {
   DosFile file;
   OpenPidFile(file);
   PidRecord record{};
-  DosSeekRecord(file, Session.Node);
-  CheckIo();
-  DosReadRecord(file, record.data());
-  CheckIo();
+  CheckIo(DosSeekRecord(file, Session.Node));
+  CheckIo(DosReadRecord(file, record.data()));
   NodeRecord.Saved = record;
   NodeRecord.HaveSaved = true;
   using namespace PidLayout;
@@ -103,9 +103,8 @@ void MarkNodeRunningDoor() {
   PutFixedText(record.data(), Blank3, Blank3Width, "");
   PutFixedText(record.data(), Node, NodeWidth, "NORDA");
   PutFixedText(record.data(), Blank4, Blank4Width, "");
-  WriteNodeRecord(file, record);
-  CheckIo();
-  DosClose(file);
+  CheckIo(WriteNodeRecord(file, record));
+  CloseAfterUse(file);
 }
 
 void SetNodeStatus(const std::string& status) {
@@ -118,9 +117,11 @@ void SetNodeStatus(const std::string& status) {
     PutFixedText(record.data(), Activity, ActivityWidth, "NORDA: " + status);
     PutFixedText(record.data(), Caller, CallerWidth, Session.UserName);
     std::copy(NodeRecord.CallerBytes.begin(), NodeRecord.CallerBytes.end(), record.begin() + Node);
-    WriteNodeRecord(file, record);
+    // The status is only shown to the BBS and the other nodes: a record
+    // that cannot be written keeps the last one.
+    (void)WriteNodeRecord(file, record);
   }
-  DosClose(file);
+  CloseAfterUse(file);
 }
 
 void SetNodeCallerBytes(const std::array<uint8_t, 10>& bytes) { NodeRecord.CallerBytes = bytes; }

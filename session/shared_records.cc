@@ -9,13 +9,12 @@ void LockNewRecords(DosFile& file, int rounds) {
   for (int round = 0; result == DosLockViolation && round < rounds; ++round) {
     result = DosLockRange(file, NewRecordLockOffset, 1);
   }
-  CheckIo();
+  CheckIo(result);
 }
 
 void UnlockNewRecords(DosFile& file) {
   NoteFileName(file.Name);
-  DosUnlockRange(file, NewRecordLockOffset, 1);
-  CheckIo();
+  CheckIo(DosUnlockRange(file, NewRecordLockOffset, 1));
 }
 
 uint32_t TakeNewRecord(DosFile& file, uint8_t* record, const RecordChooser& choose) {
@@ -26,10 +25,8 @@ uint32_t TakeNewRecord(DosFile& file, uint8_t* record, const RecordChooser& choo
     return recordNo;
   }
   NoteFileName(file.Name);
-  DosSeekRecord(file, recordNo);
-  CheckIo();
-  DosWriteRecord(file, record);
-  CheckIo();
+  CheckIo(DosSeekRecord(file, recordNo));
+  CheckIo(DosWriteRecord(file, record));
   UnlockNewRecords(file);
   return recordNo;
 }

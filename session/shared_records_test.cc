@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "session/fatal.h"
 #include "session/session_test_support.h"
 #include "session/shared_records.h"
 
@@ -24,12 +25,12 @@ uint32_t TakeOne(DosFile& file, int door, int turn) {
   uint8_t record[RecordSize] = {};
   return TakeNewRecord(file, record, [door, turn](DosFile& shared, uint8_t* into) {
     uint32_t count = 0;
-    DosRecordCount(shared, count);
+    CheckIo(DosRecordCount(shared, count));
     uint32_t chosen = count;
     uint8_t seen[RecordSize];
     for (uint32_t recordNo = 0; recordNo < count && chosen == count; ++recordNo) {
-      DosSeekRecord(shared, recordNo);
-      DosReadRecord(shared, seen);
+      CheckIo(DosSeekRecord(shared, recordNo));
+      CheckIo(DosReadRecord(shared, seen));
       if (seen[0] == FreeMark) chosen = recordNo;
     }
     std::fill(into, into + RecordSize, static_cast<uint8_t>('a' + door));
@@ -43,12 +44,11 @@ uint32_t TakeOne(DosFile& file, int door, int turn) {
 int RunDoor(int door, int turns) {
   try {
     DosFileMode = DosModeReadWriteDenyNone;
-    DosSetShareRetry(25, 2);
+    if (DosSetShareRetry(25, 2) != DosOk) return 2;
     DosFile file;
     if (DosOpenRecords(file, "C:\\GT\\SHARED.CTL", RecordSize) != DosOk) return 2;
     for (int turn = 0; turn < turns; ++turn) TakeOne(file, door, turn);
-    DosClose(file);
-    return 0;
+    return DosClose(file) == DosOk ? 0 : 2;
   } catch (const DosProgramEnd&) {
     return 1;
   }
@@ -99,7 +99,7 @@ TEST_F(SharedRecordsTest, ALockAnotherDoorKeepsEndsTheDoorWhenTheRetriesRunOut) 
   ASSERT_EQ(DosOpenRecords(holder, "C:\\GT\\SHARED.CTL", RecordSize), DosOk);
   ASSERT_EQ(DosOpenRecords(file, "C:\\GT\\SHARED.CTL", RecordSize), DosOk);
   LockNewRecords(holder);
-  DosSetShareRetry(2, 1);
+  EXPECT_EQ(DosSetShareRetry(2, 1), DosOk);
   bool chosen = false;
   std::string log = ExpectDoorEnds([&] {
     uint8_t record[RecordSize] = {};
@@ -111,8 +111,8 @@ TEST_F(SharedRecordsTest, ALockAnotherDoorKeepsEndsTheDoorWhenTheRetriesRunOut) 
   EXPECT_FALSE(chosen);
   EXPECT_NE(log.find("fatal error: i/o [33] file [C:\\GT\\SHARED.CTL]"), std::string::npos) << log;
   EXPECT_EQ(ReadFile("GT/SHARED.CTL"), std::string(RecordSize, 'x'));
-  DosClose(holder);
-  DosClose(file);
+  EXPECT_EQ(DosClose(holder), DosOk);
+  EXPECT_EQ(DosClose(file), DosOk);
 }
 
 }  // namespace

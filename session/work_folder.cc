@@ -26,7 +26,7 @@ void DeleteMatching(const std::string& pattern) {
        result = DosFindNext(search)) {
     names.push_back(search.Name);
   }
-  for (const std::string& name : names) DosDeleteFile(name);
+  for (const std::string& name : names) (void)DosDeleteFile(name);  // missing or held: left as it is
 }
 
 void CleanWorkDirectory() {
@@ -34,15 +34,18 @@ void CleanWorkDirectory() {
   static const char* const WorkFiles[] = {"NORDA.LST", "DOOR.ID",  "CONTROL.DAT",  "WELCOME",
                                           "NEWS",      "GOODBYE",  "NEWFILES.DAT", "NETFLAGS.DAT",
                                           "MESSAGES.DAT"};
-  for (const char* name : WorkFiles) DosDeleteFile(name);
+  // Most are not there at any one time; one that cannot go is emptied at the next start.
+  for (const char* name : WorkFiles) (void)DosDeleteFile(name);
   DeleteMatching("*.NDX");
   DeleteMatching("BLT*.*");
-  for (const char* extension : {".PTR", ".REP", ".MSG"}) DosDeleteFile(Config.BbsId + extension);
+  for (const char* extension : {".PTR", ".REP", ".MSG"}) (void)DosDeleteFile(Config.BbsId + extension);
 }
 
 uint32_t EmptyWorkDirectory() {
   for (void (*closer)() : WorkFileClosers) closer();
   uint32_t removed = 0;
-  DosEmptyCurrentFolder(removed);
+  // Only the root of a drive is refused, and start-up has made sure this
+  // is the work folder; what cannot be removed inside it is passed over.
+  (void)DosEmptyCurrentFolder(removed);
   return removed;
 }

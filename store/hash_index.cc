@@ -51,8 +51,7 @@ void ReadIndexSlot(DosFile& index, uint16_t slot, IndexSlot& entry) {
   uint32_t got = 0;
   // One host call where a seek and a read would be two: a search reads a
   // slot or two of every board's index at start-up.
-  DosReadRecordsAt(index, slot + 1u, bytes, 1, got);
-  CheckIo();
+  CheckIo(DosReadRecordsAt(index, slot + 1u, bytes, 1, got));
   if (got != 1) FatalIoError(DosDiskReadError);
   DecodeIndexSlot(bytes, entry);
 }
@@ -60,8 +59,6 @@ void ReadIndexSlot(DosFile& index, uint16_t slot, IndexSlot& entry) {
 void WriteIndexSlot(DosFile& index, uint16_t slot, const IndexSlot& entry) {
   uint8_t bytes[IndexRecordSize];
   EncodeIndexSlot(entry, bytes);
-  DosSeekRecord(index, slot + 1u);
-  CheckIo();
-  DosWriteRecord(index, bytes);
-  CheckIo();
+  CheckIo(DosSeekRecord(index, slot + 1u));
+  CheckIo(DosWriteRecord(index, bytes));
 }

@@ -11,6 +11,7 @@
 
 #include "common/le_fields.h"
 #include "common/text.h"
+#include "session/close_file.h"
 #include "session/control_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
@@ -51,15 +52,13 @@ bool IsCallersLostRecord(const uint8_t* bytes) {
 // that the caller is never counted twice; else the first record after the
 // header whose free byte is 1; else the record count (the end of the file).
 uint32_t FindFreeUserMsgRecord(DosFile& users) {
-  DosSeekRecord(users, 1);
-  CheckIo();
+  CheckIo(DosSeekRecord(users, 1));
   std::vector<uint8_t> block(FreeSearchBlock * UserMsgRecordSize);
   uint32_t recordNo = 1;
   uint32_t firstFree = 0;
   for (;;) {
     uint32_t got = 0;
-    DosReadRecords(users, block.data(), FreeSearchBlock, got);
-    CheckIo();
+    CheckIo(DosReadRecords(users, block.data(), FreeSearchBlock, got));
     for (uint32_t i = 0; i < got; ++i, ++recordNo) {
       const uint8_t* bytes = &block[i * UserMsgRecordSize];
       if (IsCallersLostRecord(bytes)) return recordNo;
@@ -80,22 +79,17 @@ void EncodeNewUserMsgRecord(bool pending, uint8_t* bytes) {
 
 uint32_t LastRecordOf(DosFile& users) {
   uint32_t count = 0;
-  DosRecordCount(users, count);
-  CheckIo();
+  CheckIo(DosRecordCount(users, count));
   return count - 1;
 }
 
 void SetIndexLastRecord(DosFile& index, uint32_t lastRecord) {
   uint8_t header[IndexRecordSize];
-  DosSeekRecord(index, 0);
-  CheckIo();
-  DosReadRecord(index, header);
-  CheckIo();
+  CheckIo(DosSeekRecord(index, 0));
+  CheckIo(DosReadRecord(index, header));
   PutU16(header, IndexHeaderLastRecord, static_cast<uint16_t>(lastRecord));
-  DosSeekRecord(index, 0);
-  CheckIo();
-  DosWriteRecord(index, header);
-  CheckIo();
+  CheckIo(DosSeekRecord(index, 0));
+  CheckIo(DosWriteRecord(index, header));
 }
 
 std::string ConferenceNameOf(int conference) {
@@ -135,7 +129,7 @@ void Join(int conference) {
   OpenControlFile(index, entry.BoardFolder, UserMsgIdxFile, IndexRecordSize);
   LockNewRecords(index);
   if (FindUserMsg(index)) {  // another node joined the caller meanwhile
-    DosClose(index);
+    CloseAfterUse(index);
     return;
   }
   DosFile users;
@@ -153,8 +147,8 @@ void Join(int conference) {
     return found;
   });
   if (recordNo == NoRecordTaken) {
-    DosClose(users);
-    DosClose(index);
+    CloseAfterUse(users);
+    CloseAfterUse(index);
     std::string text = BoardFullMessage(conference);
     Refuse(text);
     LogLine(text);
@@ -168,11 +162,11 @@ void Join(int conference) {
   slot.Hash = Session.NameHash;
   slot.RecordNo = static_cast<uint16_t>(recordNo);
   WriteIndexSlot(index, UserMsgs.LastSearch.Slot, slot);
-  DosClose(index);
+  CloseAfterUse(index);
 
   entry.UserMsgRecordNo = static_cast<uint16_t>(recordNo);
   entry.LastRead = ClampToBoard(0, entry);
-  DosClose(users);
+  CloseAfterUse(users);
   Succeed(JoinMessage(JoinJoined, conference));
 }
 
@@ -187,7 +181,7 @@ void Unjoin(int conference) {
   DosFile index;
   OpenControlFile(index, entry.BoardFolder, UserMsgIdxFile, IndexRecordSize);
   if (!FindUserMsg(index)) {  // another node took the caller out meanwhile
-    DosClose(index);
+    CloseAfterUse(index);
     return;
   }
   entry.JoinState = NotJoined;
@@ -195,7 +189,7 @@ void Unjoin(int conference) {
   DecodeIndexSlot(UserMsgs.LastSearch.SlotBytes, slot);
   slot.Gone = 1;
   WriteIndexSlot(index, UserMsgs.LastSearch.Slot, slot);
-  DosClose(index);
+  CloseAfterUse(index);
 
   MarkUserMsgRecordFree(conference);
   Succeed(JoinMessage(JoinUnjoined, conference));

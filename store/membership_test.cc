@@ -253,7 +253,7 @@ TEST_F(MembershipTest, JoinWaitsForTheNewRecordLockOfAnotherDoor) {
   } catch (const LeaveStepAborted&) {
     ended = true;
   }
-  DosClose(other);
+  EXPECT_EQ(DosClose(other), DosOk);
   EXPECT_TRUE(ended);
   EXPECT_NE(Log().find("fatal error: i/o [33] file [C:\\GT\\MSG\\VALIDATE\\USER_MSG.CTL]"), std::string::npos)
       << Log();

@@ -6,6 +6,7 @@
 
 #include "common/le_fields.h"
 #include "common/text.h"
+#include "session/close_file.h"
 #include "session/control_file.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
@@ -67,23 +68,23 @@ void LoadMembership(int n, DosFile& index) {
   if (result == DosOk) result = DosReadRecordsAt(users, slot.RecordNo, bytes, 1, got);
   if (result == DosOk && got != 1) result = DosDiskReadError;
   if (result != DosOk) {
-    if (DosIsOpen(users)) DosClose(users);
-    DosClose(index);
+    CloseIfOpen(users);
+    CloseAfterUse(index);
     FatalError("i/o [" + IntToText(result) + "] user_msg.idx points to record [" + IntToText(slot.RecordNo) +
                "] in user_msg.ctl");
   }
   UserMsgRecord record;
   DecodeUserMsgRecord(bytes, record);
   if (record.NameHash != Session.NameHash) {
-    DosClose(users);
-    DosClose(index);
+    CloseAfterUse(users);
+    CloseAfterUse(index);
     FatalError("USER_MSG.IDX record mixmatch (" + IntToText(record.NameHash) + ") in (" + IntToText(n) + ") " +
                TrimRight(entry.ConferenceName));
   }
   entry.JoinState = record.Pending ? JoinPending : Joined;
   entry.UserMsgRecordNo = slot.RecordNo;
   entry.LastRead = ClampToBoard(record.LastRead, entry);
-  DosClose(users);
+  CloseAfterUse(users);
 }
 
 // Reads the caller's record of conference n, lets change alter its bytes and
@@ -94,16 +95,12 @@ void RewriteCallerRecord(int conference, Change change) {
   DosFile users;
   OpenControlFile(users, entry.BoardFolder, UserMsgCtlFile, UserMsgRecordSize);
   uint8_t bytes[UserMsgRecordSize];
-  DosSeekRecord(users, entry.UserMsgRecordNo);
-  CheckIo();
-  DosReadRecord(users, bytes);
-  CheckIo();
+  CheckIo(DosSeekRecord(users, entry.UserMsgRecordNo));
+  CheckIo(DosReadRecord(users, bytes));
   change(bytes);
-  DosSeekRecord(users, entry.UserMsgRecordNo);
-  CheckIo();
-  DosWriteRecord(users, bytes);
-  CheckIo();
-  DosClose(users);
+  CheckIo(DosSeekRecord(users, entry.UserMsgRecordNo));
+  CheckIo(DosWriteRecord(users, bytes));
+  CloseAfterUse(users);
 }
 
 }  // namespace
@@ -136,8 +133,7 @@ bool FindUserMsg(DosFile& index) {
   SetShareRetry(UserMsgIdxFile);
   UserMsgs.LastSearch = UserMsgSearch{};
   uint32_t records = 0;
-  DosRecordCount(index, records);
-  CheckIo();
+  CheckIo(DosRecordCount(index, records));
   ProbeWalk walk;
   if (!StartProbe(Session.NameHash, records, walk)) return false;
   IndexSlot slot;
@@ -162,7 +158,7 @@ void LoadCallerMembership(int n) {
   DosFile index;
   OpenControlFile(index, entry.BoardFolder, UserMsgIdxFile, IndexRecordSize);
   if (FindUserMsg(index)) LoadMembership(n, index);
-  DosClose(index);
+  CloseAfterUse(index);
 }
 
 void SetLastRead(int conference, uint16_t number) {

@@ -8,6 +8,7 @@
 #include "common/name_hash.h"
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
 #include "store/hash_index.h"
@@ -63,10 +64,8 @@ bool IsCallersRecord(DosFile& users, uint16_t recordNo) {
   // USER.IDX was opened last; a slot that points past the end of USER.CTL
   // must name USER.CTL in its i/o error.
   NoteFileName(ControlFileName(Host.HomeDir, UserCtlFile));
-  DosSeekRecord(users, recordNo);
-  CheckIo();
-  DosReadRecord(users, bytes);
-  CheckIo();
+  CheckIo(DosSeekRecord(users, recordNo));
+  CheckIo(DosReadRecord(users, bytes));
   UserRecord candidate;
   DecodeUserRecord(bytes, candidate);
   if (UpperCase(candidate.Name) != Session.UserKey) return false;
@@ -83,8 +82,7 @@ void FindUser() {
   OpenControlFile(users, Host.HomeDir, UserCtlFile, UserRecordSize);
   OpenControlFile(index, Host.HomeDir, UserIdxFile, IndexRecordSize);
   uint32_t records = 0;
-  DosRecordCount(index, records);
-  CheckIo();
+  CheckIo(DosRecordCount(index, records));
   ProbeWalk walk;
   if (!StartProbe(Session.NameHash, records, walk)) CallerNotInIndex();
   for (;;) {
@@ -98,8 +96,8 @@ void FindUser() {
     }
     if (!NextProbe(walk)) CallerNotInIndex();
   }
-  DosClose(index);
-  DosClose(users);
+  CloseAfterUse(index);
+  CloseAfterUse(users);
   Session.UserLevel = User.Level;
   Session.UserName = CutText(User.Name, 30);
   Session.UserInfo = CutText(User.Info, 20);
@@ -111,9 +109,7 @@ void SaveUserRecord() {
   OpenControlFile(users, Host.HomeDir, UserCtlFile, UserRecordSize);
   uint8_t bytes[UserRecordSize];
   EncodeUserRecord(User, bytes);
-  DosSeekRecord(users, Session.UserRecordNo);
-  CheckIo();
-  DosWriteRecord(users, bytes);
-  CheckIo();
-  DosClose(users);
+  CheckIo(DosSeekRecord(users, Session.UserRecordNo));
+  CheckIo(DosWriteRecord(users, bytes));
+  CloseAfterUse(users);
 }

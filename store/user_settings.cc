@@ -8,6 +8,7 @@
 #include "common/le_fields.h"
 #include "common/text.h"
 #include "platform/dos/dos.h"
+#include "session/close_file.h"
 #include "session/control_file.h"
 #include "session/door_session.h"
 #include "session/fatal.h"
@@ -36,20 +37,16 @@ void PutCountedIfChanged(uint8_t* bytes, size_t offset, size_t n, const std::str
 
 void ReadSettingsRecord(DosFile& file, uint32_t recordNo, UserSettings& settings) {
   uint8_t bytes[SettingsRecordSize];
-  DosSeekRecord(file, recordNo);
-  CheckIo();
-  DosReadRecord(file, bytes);
-  CheckIo();
+  CheckIo(DosSeekRecord(file, recordNo));
+  CheckIo(DosReadRecord(file, bytes));
   DecodeSettings(bytes, settings);
 }
 
 void WriteSettingsRecord(DosFile& file, uint32_t recordNo, const UserSettings& settings) {
   uint8_t bytes[SettingsRecordSize];
   EncodeSettings(settings, bytes);
-  DosSeekRecord(file, recordNo);
-  CheckIo();
-  DosWriteRecord(file, bytes);
-  CheckIo();
+  CheckIo(DosSeekRecord(file, recordNo));
+  CheckIo(DosWriteRecord(file, bytes));
 }
 
 // Opens NORDA.CTL, making it whole with its header record when it is missing
@@ -61,8 +58,7 @@ void OpenSettingsFile(DosFile& file) {
   EncodeSettings(DefaultSettings(SettingsRevision), reinterpret_cast<uint8_t*>(header.data()));
   MakeControlFile(SettingsFileName(), header, 1);
   NoteFileName(SettingsFileName());
-  DosOpenRecords(file, SettingsFileName(), SettingsRecordSize);
-  CheckIo();
+  CheckIo(DosOpenRecords(file, SettingsFileName(), SettingsRecordSize));
 }
 
 // A record is free for a new caller once its caller has left without ever
@@ -76,20 +72,17 @@ bool IsFreeSettingsRecord(const UserSettings& record) {
 uint32_t ChooseSettingsRecord(DosFile& file, UserSettings& record) {
   ReadSettingsRecord(file, 0, record);
   if (record.UserKey != SettingsRevision) {
-    DosClose(file);
+    CloseAfterUse(file);
     FatalError("norda.ctl found [" + record.UserKey + "] expected [" + SettingsRevision + "]");
   }
   uint32_t count = 0;
-  DosRecordCount(file, count);
-  CheckIo();
+  CheckIo(DosRecordCount(file, count));
   uint32_t found = 0, lastFree = 0;
-  DosSeekRecord(file, 1);
-  CheckIo();
+  CheckIo(DosSeekRecord(file, 1));
   std::vector<uint8_t> run(SettingsRunRecords * SettingsRecordSize);
   for (uint32_t recordNo = 1; recordNo < count && found == 0;) {
     uint32_t got = 0;
-    DosReadRecords(file, run.data(), std::min(SettingsRunRecords, count - recordNo), got);
-    CheckIo();
+    CheckIo(DosReadRecords(file, run.data(), std::min(SettingsRunRecords, count - recordNo), got));
     if (got == 0) break;  // the file ended before its counted records
     for (uint32_t i = 0; i < got && found == 0; ++i, ++recordNo) {
       DecodeSettings(run.data() + i * SettingsRecordSize, record);
@@ -215,24 +208,31 @@ void LoadSettings() {
     return recordNo;
   });
   Session.SettingsRecordNo = static_cast<uint16_t>(found);
-  DosClose(file);
+  CloseAfterUse(file);
 }
 
 void SaveSettings() {
   DosFile file;
   NoteFileName(SettingsFileName());
-  DosOpenRecords(file, SettingsFileName(), SettingsRecordSize);
-  CheckIo();
+  CheckIo(DosOpenRecords(file, SettingsFileName(), SettingsRecordSize));
   WriteSettingsRecord(file, Session.SettingsRecordNo, Settings);
-  DosClose(file);
+  CloseAfterUse(file);
 }
 
-void SaveSettingsIgnoringErrors() {
+void MarkSettingsOffline() {
+  if (Session.SettingsRecordNo == 0) return;
+  Settings.Online = 0;
   DosFile file;
   NoteFileName(SettingsFileName());
   if (DosOpenRecords(file, SettingsFileName(), SettingsRecordSize) != DosOk) return;
   uint8_t bytes[SettingsRecordSize];
   EncodeSettings(Settings, bytes);
-  if (DosSeekRecord(file, Session.SettingsRecordNo) == DosOk) DosWriteRecord(file, bytes);
-  DosClose(file);
+  if (DosSeekRecord(file, Session.SettingsRecordNo) == DosOk) (void)DosWriteRecord(file, bytes);
+  CloseAfterUse(file);
+}
+
+void CapConferenceLimit(uint16_t limit) {
+  if (Settings.MaxPerConference <= limit) return;
+  Settings.MaxPerConference = limit;
+  SaveSettings();
 }

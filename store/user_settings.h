@@ -117,6 +117,11 @@ void LoadSettings();
 // Writes Settings back to record SettingsRecordNo.
 void SaveSettings();
 
-// The same for a door on its way out: a file that cannot be opened or
-// written is passed over without the fatal path.
-void SaveSettingsIgnoringErrors();
+// The door on its way out: marks the caller's record offline and writes it
+// back; a file that cannot be opened or written is passed over without the
+// fatal path. Nothing before the record was loaded.
+void MarkSettingsOffline();
+
+// Start-up: the sysop's conference limit may have shrunk below the caller's
+// choice; the choice comes down to it and is written back.
+void CapConferenceLimit(uint16_t limit);

@@ -4,6 +4,6 @@
 #include <string>
 
 // Shows the section after the line equal to directive ("$main") up to the
-// next line starting with "$". On return AnswerFirst is "N" when the caller
-// declined a page or broke off.
-void ShowHelp(const std::string& directive);
+// next line starting with "$". True when the caller declined a page or broke
+// off, so that no Continue prompt is due.
+bool ShowHelp(const std::string& directive);

@@ -111,11 +111,8 @@ void PlaceCursor(const std::string& parameters) {
 void ApplySequence(char letter, const std::string& parameters) {
   switch (letter) {
     case 'm': SelectGraphics(parameters); break;
-    case 's':
-      LocalScreen.SavedColumn = ConsoleWhereX();
-      LocalScreen.SavedRow = ConsoleWhereY();
-      break;
-    case 'u': ConsoleGotoXY(LocalScreen.SavedColumn, LocalScreen.SavedRow); break;
+    case 's': SaveLocalCursor(); break;
+    case 'u': RestoreLocalCursor(); break;
     case 'A': case 'B': case 'C': case 'D': MoveCursor(letter, parameters); break;
     case 'H': PlaceCursor(parameters); break;
     case 'J':
@@ -287,3 +284,10 @@ void ShowSpinner() {
   if (++LocalScreen.SpinnerPhase > 4) LocalScreen.SpinnerPhase = 1;
   Print(Ansi.Reset + Marks[LocalScreen.SpinnerPhase] + "\b");
 }
+
+void SaveLocalCursor() {
+  LocalScreen.SavedColumn = ConsoleWhereX();
+  LocalScreen.SavedRow = ConsoleWhereY();
+}
+
+void RestoreLocalCursor() { ConsoleGotoXY(LocalScreen.SavedColumn, LocalScreen.SavedRow); }

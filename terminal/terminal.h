@@ -64,6 +64,11 @@ void WriteStatus(int column, int row, uint8_t attribute, const std::string& text
 // The next phase of the rotating mark at the cursor, through Print.
 void ShowSpinner();
 
+// Keeps the local cursor in the slot ESC [s uses, and puts it back there
+// as ESC [u does; RunExternal keeps it across a child the same way.
+void SaveLocalCursor();
+void RestoreLocalCursor();
+
 constexpr uint8_t StatusAttribute = 0x1F;  // bright white on blue
 constexpr int StatusLineRow = 24;          // row index of the status line
 

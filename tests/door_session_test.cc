@@ -200,6 +200,23 @@ TEST(LocalSession, FirstCallCreatesTheFilesAndLeavesCleanly) {
   EXPECT_EQ(PidFile(host), pidBefore);
 }
 
+// The host's log-off line that cannot be written is an error of its own,
+// told like any other, and the door still leaves whole.
+TEST(LocalSession, LogoffLineThatCannotBeWrittenIsFatal) {
+  SampleHost host = MakeSampleHost();
+  const std::string gtLog = SamplePath(host, "GT/LOGS/GT.LOG");
+  fs::remove(gtLog);
+  fs::create_symlink("/dev/full", gtLog);  // opens for appending, and every write finds the disk full
+  std::string pidBefore = PidFile(host);
+  DoorRun run = RunDoor(host, LocalJohn, NewUserHelpKeys + "G\r");
+  const std::string fatal = "fatal error: i/o [101] file [C:\\GT\\LOGS\\GT.LOG]";
+  EXPECT_NE(run.Screen.find(fatal), std::string::npos) << run.Screen;
+  EXPECT_NE(LogOf(host).find(fatal), std::string::npos) << LogOf(host);
+  EXPECT_NE(run.Screen.find("  Returning to board ..."), std::string::npos) << run.Screen;
+  EXPECT_FALSE(fs::exists(SamplePath(host, "NORDA1.WRK")));
+  EXPECT_EQ(PidFile(host), pidBefore);
+}
+
 TEST(LocalSession, SecondCallShowsBannerVersionAndGoodbye) {
   SampleHost host = MakeSampleHost();
   RunDoor(host, LocalJohn, NewUserHelpKeys + "G\r");

@@ -478,7 +478,7 @@ TEST_F(DownloadRun, DamagedBoardStillPacksWhatItCan) {
 
 TEST_F(DownloadRun, NewPacketAfterASendTakesTheNextSuffix) {
   StartUp();
-  Session.PacketOffered = true;
+  Downloads.PacketOffered = true;
   Downloads.LastSendSucceeded = true;
   Input.TypeAhead = "X Q";  // X is asked again; Q ends the command
   EXPECT_FALSE(ChooseNewAndBuild());
@@ -489,13 +489,13 @@ TEST_F(DownloadRun, NewPacketAfterASendTakesTheNextSuffix) {
   } cases[] = {{1, "NORDATST.QW0"}, {10, "NORDATST.QW9"}, {11, "NORDATST.QWK"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Session.PacketOffered = true;
+    Downloads.PacketOffered = true;
     Downloads.PacketSuffix = c.from;
     Downloads.TaggedFilesPending = true;
     Input.TypeAhead = "N";
     ASSERT_TRUE(ChooseNewAndBuild());
     EXPECT_EQ(PacketFileName(), c.name);
-    EXPECT_FALSE(Session.PacketOffered);
+    EXPECT_FALSE(Downloads.PacketOffered);
     EXPECT_TRUE(WorkHas("MESSAGES.DAT"));
   }
 }

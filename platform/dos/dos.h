@@ -2,10 +2,9 @@
 // exec and program end, as the door's DOS services behave, over Linux.
 //
 // Every file operation of the door goes through this seam. Each operation
-// returns its DOS error number (0 for success) and also leaves it as the
-// result of the last operation, which the door's input/output check reads
-// (DosIoResult), as Turbo Pascal's IOResult does (reading it does not
-// clear it; the next operation replaces it).
+// returns its DOS error number (0 for success), and nothing else keeps it:
+// the caller checks it where the call is made (CheckIo), or says why it may
+// be dropped.
 #pragma once
 
 #include <cstdint>
@@ -49,16 +48,13 @@ constexpr uint8_t DosModeReadOnly = 0x00;
 constexpr uint8_t DosModeReadWrite = 0x02;  // compatibility mode, the value at program start
 constexpr uint8_t DosModeReadWriteDenyNone = 0x42;
 
-// The result of the last file, directory or exec operation; 0 after success.
-int DosIoResult();
-
 // ---------------------------------------------------------------- paths
 
 // Turns a DOS path (drive optional, "\" or "/" separators, case-insensitive
 // components, "." and "..") into the host path. Existing components are
 // matched without regard to case; missing ones keep the case given.
 // Returns 15 for an unmapped drive, 3 when a folder on the way is missing.
-int DosToHostPath(const std::string& dosPath, std::string& hostPath);
+[[nodiscard]] int DosToHostPath(const std::string& dosPath, std::string& hostPath);
 
 // The full, upper-cased DOS form of a path ("C:\GT\GT.CNF"), relative to the
 // current drive and folder, as DOS function 60h gives it.
@@ -104,42 +100,42 @@ struct DosFile {
 extern uint8_t DosFileMode;
 
 // Record files of RecordSize-byte records.
-int DosOpenRecords(DosFile& file, const std::string& path, uint32_t recordSize);
-int DosCreateRecords(DosFile& file, const std::string& path, uint32_t recordSize);
-int DosSeekRecord(DosFile& file, uint32_t recordNo);
+[[nodiscard]] int DosOpenRecords(DosFile& file, const std::string& path, uint32_t recordSize);
+[[nodiscard]] int DosCreateRecords(DosFile& file, const std::string& path, uint32_t recordSize);
+[[nodiscard]] int DosSeekRecord(DosFile& file, uint32_t recordNo);
 // Reads one whole record; a short or missing record is error 100.
-int DosReadRecord(DosFile& file, uint8_t* record);
+[[nodiscard]] int DosReadRecord(DosFile& file, uint8_t* record);
 // Reads up to count records; got receives the whole records read (error 0).
-int DosReadRecords(DosFile& file, uint8_t* records, uint32_t count, uint32_t& got);
-int DosWriteRecord(DosFile& file, const uint8_t* record);
-int DosWriteRecords(DosFile& file, const uint8_t* records, uint32_t count);
+[[nodiscard]] int DosReadRecords(DosFile& file, uint8_t* records, uint32_t count, uint32_t& got);
+[[nodiscard]] int DosWriteRecord(DosFile& file, const uint8_t* record);
+[[nodiscard]] int DosWriteRecords(DosFile& file, const uint8_t* records, uint32_t count);
 // The same from or at record first, the file's position left where it was:
 // one host call where a seek and a transfer would be two.
-int DosReadRecordsAt(DosFile& file, uint32_t first, uint8_t* records, uint32_t count, uint32_t& got);
-int DosWriteRecordsAt(DosFile& file, uint32_t first, const uint8_t* records, uint32_t count);
+[[nodiscard]] int DosReadRecordsAt(DosFile& file, uint32_t first, uint8_t* records, uint32_t count, uint32_t& got);
+[[nodiscard]] int DosWriteRecordsAt(DosFile& file, uint32_t first, const uint8_t* records, uint32_t count);
 // Whole records in the file; a last partial record is not counted.
-int DosRecordCount(DosFile& file, uint32_t& count);
-int DosRecordPosition(DosFile& file, uint32_t& recordNo);
+[[nodiscard]] int DosRecordCount(DosFile& file, uint32_t& count);
+[[nodiscard]] int DosRecordPosition(DosFile& file, uint32_t& recordNo);
 // Cuts the file at the current position.
-int DosTruncate(DosFile& file);
+[[nodiscard]] int DosTruncate(DosFile& file);
 
 // Text files. Lines end in CR LF (a lone LF also ends a line on reading);
 // a line longer than 255 characters yields its first 255, the rest skipped.
-int DosOpenText(DosFile& file, const std::string& path);    // read
-int DosCreateText(DosFile& file, const std::string& path);  // write, emptied
-int DosAppendText(DosFile& file, const std::string& path);  // write at end; 2 when missing
+[[nodiscard]] int DosOpenText(DosFile& file, const std::string& path);    // read
+[[nodiscard]] int DosCreateText(DosFile& file, const std::string& path);  // write, emptied
+[[nodiscard]] int DosAppendText(DosFile& file, const std::string& path);  // write at end; 2 when missing
 // A lone CR also ends a line; a Ctrl-Z (1Ah) ends the text, as DOS does.
-int DosReadLine(DosFile& file, std::string& line);          // 100 at the end
+[[nodiscard]] int DosReadLine(DosFile& file, std::string& line);          // 100 at the end
 // The lines already read ahead, as views of the file's own buffer without a
 // copy, which hold until the next operation on the file: up to room of them
 // into lines, at least one (the host read first when none waits) unless the
 // text has ended, when count is 0 and the result 0. One operation.
-int DosReadLineViews(DosFile& file, std::string_view* lines, size_t room, size_t& count);
+[[nodiscard]] int DosReadLineViews(DosFile& file, std::string_view* lines, size_t room, size_t& count);
 bool DosTextEof(DosFile& file);                             // nothing left to read
-int DosWriteText(DosFile& file, const std::string& text);   // bytes as they are
-int DosWriteLine(DosFile& file, const std::string& text);   // text + CR LF
+[[nodiscard]] int DosWriteText(DosFile& file, const std::string& text);   // bytes as they are
+[[nodiscard]] int DosWriteLine(DosFile& file, const std::string& text);   // text + CR LF
 // Back to the first line of a text file opened for reading.
-int DosRewindText(DosFile& file);
+[[nodiscard]] int DosRewindText(DosFile& file);
 
 // Record locks, as DOS function 5Ch: locks or unlocks length bytes from
 // offset of an open file (the range may lie past the file's end). A range
@@ -149,10 +145,10 @@ int DosRewindText(DosFile& file);
 // for reading (the host allows no more). They are advisory
 // (a program that takes none is never stopped by them), belong to this open
 // of the file, hold between processes and go when the file is closed.
-int DosLockRange(DosFile& file, uint32_t offset, uint32_t length);
-int DosUnlockRange(DosFile& file, uint32_t offset, uint32_t length);
+[[nodiscard]] int DosLockRange(DosFile& file, uint32_t offset, uint32_t length);
+[[nodiscard]] int DosUnlockRange(DosFile& file, uint32_t offset, uint32_t length);
 
-int DosClose(DosFile& file);  // closing a closed file is error 103
+[[nodiscard]] int DosClose(DosFile& file);  // closing a closed file is error 103
 inline bool DosIsOpen(const DosFile& file) { return file.Handle >= 0; }
 
 // Makes a missing file whole: the bytes are written under a temporary name
@@ -164,35 +160,35 @@ inline bool DosIsOpen(const DosFile& file) { return file.Handle >= 0; }
 // before, or made meanwhile by another program, which the caller then opens);
 // else the DOS error (3 missing folder, 5 a folder at the name, 101 disk
 // full), and the name is left as it was. One file operation, and one write.
-int DosMakeWholeFile(const std::string& path, std::string_view bytes, uint32_t minimumSize);
+[[nodiscard]] int DosMakeWholeFile(const std::string& path, std::string_view bytes, uint32_t minimumSize);
 
 // By name. A read-only file (attribute 01h, kept as the host owner's write
 // permission) cannot be deleted or opened for writing: 5. Renaming stays on
 // one drive (17 otherwise) and never replaces a file (5).
-int DosDeleteFile(const std::string& path);
-int DosRenameFile(const std::string& from, const std::string& to);
+[[nodiscard]] int DosDeleteFile(const std::string& path);
+[[nodiscard]] int DosRenameFile(const std::string& from, const std::string& to);
 // Only the read-only bit has a host meaning; the others are accepted.
-int DosSetAttributes(const std::string& path, uint8_t attributes);
-int DosFileSize(const std::string& path, uint32_t& bytes);
-int DosFileTime(const std::string& path, uint32_t& packedTime);
+[[nodiscard]] int DosSetAttributes(const std::string& path, uint8_t attributes);
+[[nodiscard]] int DosFileSize(const std::string& path, uint32_t& bytes);
+[[nodiscard]] int DosFileTime(const std::string& path, uint32_t& packedTime);
 
 // ---------------------------------------------------------------- folders
 
 // Current drive as a letter ('C'); SetDrive takes a letter.
 char DosCurrentDrive();
-int DosSetDrive(char drive);
+[[nodiscard]] int DosSetDrive(char drive);
 // A path with a drive letter also makes that drive current, as ChDir does.
-int DosChangeDir(const std::string& path);
-int DosMakeDir(const std::string& path);
-int DosRemoveDir(const std::string& path);
+[[nodiscard]] int DosChangeDir(const std::string& path);
+[[nodiscard]] int DosMakeDir(const std::string& path);
+[[nodiscard]] int DosRemoveDir(const std::string& path);
 // Empties the current folder as DELTREE would: every file and folder in it,
 // with all they hold, and also the host entries DOS cannot see (what an
 // outside program left behind); links are removed, never followed. removed
 // gets the number of entries removed at every depth. The root of a drive is
 // never emptied (5). Errors after the start are ignored.
-int DosEmptyCurrentFolder(uint32_t& removed);
+[[nodiscard]] int DosEmptyCurrentFolder(uint32_t& removed);
 // Current folder of a drive (0 = current drive) as "C:\NORDA1.WRK".
-int DosGetDir(char drive, std::string& folder);
+[[nodiscard]] int DosGetDir(char drive, std::string& folder);
 
 // Directory search (find first / find next) with DOS wildcards.
 struct DosSearch {
@@ -209,8 +205,8 @@ struct DosSearch {
 // Ordinary files are always found; folders only when attributes holds
 // DosAttrDirectory; "." and ".." are not given. Nothing found is 18, a
 // missing folder 3.
-int DosFindFirst(const std::string& pattern, uint8_t attributes, DosSearch& search);
-int DosFindNext(DosSearch& search);  // 18 when no more files
+[[nodiscard]] int DosFindFirst(const std::string& pattern, uint8_t attributes, DosSearch& search);
+[[nodiscard]] int DosFindNext(DosSearch& search);  // 18 when no more files
 
 // DOS wildcard match of a name against a pattern ("*.NDX", "BLT*.*",
 // "NAME.QW?", "*." for names without extension), without regard to case;
@@ -248,7 +244,7 @@ DosDateTime DosUnpackTime(uint32_t packed);
 // exit code, high byte 0 for a normal end, 1 when a signal ended it.
 // Returns 2 for a missing program (3 or 15 for its folder or drive, 5 when it
 // may not be run, 11 when it is no program), 8 when it could not be started.
-int DosExec(const std::string& programPath, const std::string& tail, uint16_t& statusWord);
+[[nodiscard]] int DosExec(const std::string& programPath, const std::string& tail, uint16_t& statusWord);
 
 // The most one unpacking child may write into the current folder. The door
 // sets it before it runs an unpacker; the archiver stand-ins stop at it and
@@ -274,7 +270,7 @@ DosUnpackBound DosGivenUnpackBound();
 // Sets the sharing retry count (IOCTL 440Bh): how often a record lock that
 // another process holds is tried again (3 at program start), with pauseCount
 // pauses of 20 ms before each retry (1 at program start). Always succeeds.
-int DosSetShareRetry(uint16_t retries, uint16_t pauseCount);
+[[nodiscard]] int DosSetShareRetry(uint16_t retries, uint16_t pauseCount);
 
 // Handlers run by DosEndProgram, newest first, as the exit-procedure chain.
 // A handler stays in the chain for every later end (a test process may run

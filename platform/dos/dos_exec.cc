@@ -133,6 +133,6 @@ int RunChild(std::string program, std::vector<std::string> words, uint16_t& stat
 int DosExec(const std::string& programPath, const std::string& tail, uint16_t& statusWord) {
   statusWord = 0;
   std::string program;
-  if (int error = FindProgram(programPath, program)) return DosSetResult(error);
-  return DosSetResult(RunChild(program, SplitTail(tail), statusWord));
+  if (int error = FindProgram(programPath, program)) return error;
+  return RunChild(program, SplitTail(tail), statusWord);
 }

@@ -44,7 +44,6 @@ TEST_F(DosExecTest, GivesTheStatusWordAndDosErrors) {
   EXPECT_EQ(DosExec("C:\\BIN\\PROBE.EXE", "kill", status), DosOk);
   EXPECT_EQ(status, 0x0100);  // ended abnormally: not an exit code
   EXPECT_EQ(DosExec("C:\\BIN\\PKZIP.EXE", "", status), DosFileNotFound);
-  EXPECT_EQ(DosIoResult(), DosFileNotFound);
   EXPECT_EQ(DosExec("C:\\BIN", "", status), DosFileNotFound);
   WriteHost("c/bin/plain.exe", "not a program");
   EXPECT_NE(DosExec("C:\\BIN\\PLAIN.EXE", "", status), DosOk);
@@ -58,7 +57,7 @@ TEST_F(DosExecTest, ChildrenDoNotInheritDoorFiles) {
   uint16_t status = 0xFFFF;
   ASSERT_EQ(DosExec("C:\\BIN\\PROBE.EXE", "0", status), DosOk);
   EXPECT_EQ(status, 0);
-  DosClose(file);
+  ASSERT_EQ(DosClose(file), DosOk);
 }
 
 // The child leads a group of its own, and what it leaves running there

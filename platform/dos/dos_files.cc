@@ -88,102 +88,102 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
     ForgetHandle(file);
   }
   bool changes = (hostFlags & (O_CREAT | O_TRUNC)) != 0;
-  if (int error = changes ? DosBeginWrite() : DosBeginOperation()) return DosSetResult(error);
-  if (hostFlags == 0 && OpenAsWritten(file, path, access)) return DosSetResult(DosOk);
+  if (int error = changes ? DosBeginWrite() : DosBeginOperation()) return error;
+  if (hostFlags == 0 && OpenAsWritten(file, path, access)) return DosOk;
   DosHostPath host;
-  if (int error = DosResolvePath(path, host)) return DosSetResult(error);
+  if (int error = DosResolvePath(path, host)) return error;
   bool create = (hostFlags & O_CREAT) != 0;
-  if (host.Names.empty()) return DosSetResult(DosAccessDenied);
+  if (host.Names.empty()) return DosAccessDenied;
   if (HasWildcard(host.Names.back())) {
-    return DosSetResult(create ? DosPathNotFound : DosFileNotFound);
+    return create ? DosPathNotFound : DosFileNotFound;
   }
   const struct stat& info = host.LastInfo;
   bool exists = host.LastStated;
-  if (!exists && !create) return DosSetResult(DosFileNotFound);
-  if (exists && S_ISDIR(info.st_mode)) return DosSetResult(DosAccessDenied);
+  if (!exists && !create) return DosFileNotFound;
+  if (exists && S_ISDIR(info.st_mode)) return DosAccessDenied;
   bool writing = access != DosAccess::Read;
-  if (exists && writing && IsReadOnly(info)) return DosSetResult(DosAccessDenied);
+  if (exists && writing && IsReadOnly(info)) return DosAccessDenied;
   int mode = access == DosAccess::Read ? O_RDONLY : access == DosAccess::Write ? O_WRONLY : O_RDWR;
   int fd = open(host.Host.c_str(), mode | hostFlags | O_CLOEXEC, 0666);
-  if (fd < 0) return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
+  if (fd < 0) return DosErrorFromErrno(errno, DosHostAction::File);
   if (!exists) DosNoteMadeName(host.Host);
   TakeHandle(file, fd, writing, host.DosName);
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 int DosClose(DosFile& file) {
-  if (int error = DosBeginOperation()) return DosSetResult(error);
-  if (!DosIsOpen(file)) return DosSetResult(DosFileNotOpen);
+  if (int error = DosBeginOperation()) return error;
+  if (!DosIsOpen(file)) return DosFileNotOpen;
   int result = close(file.Handle) == 0 ? DosOk : DosErrorFromErrno(errno, DosHostAction::Write);
   ForgetHandle(file);
-  return DosSetResult(result);
+  return result;
 }
 
 int DosDeleteFile(const std::string& path) {
-  if (int error = DosBeginWrite()) return DosSetResult(error);
+  if (int error = DosBeginWrite()) return error;
   DosHostPath host;
-  if (int error = FindExistingFile(path, host)) return DosSetResult(error);
-  if (IsReadOnly(host.LastInfo)) return DosSetResult(DosAccessDenied);
+  if (int error = FindExistingFile(path, host)) return error;
+  if (IsReadOnly(host.LastInfo)) return DosAccessDenied;
   if (unlink(host.Host.c_str()) != 0) {
-    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
+    return DosErrorFromErrno(errno, DosHostAction::File);
   }
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 int DosRenameFile(const std::string& from, const std::string& to) {
-  if (int error = DosBeginWrite()) return DosSetResult(error);
+  if (int error = DosBeginWrite()) return error;
   DosHostPath source;
-  if (int error = DosResolvePath(from, source)) return DosSetResult(error);
-  if (source.Names.empty() || !source.LastExists) return DosSetResult(DosFileNotFound);
+  if (int error = DosResolvePath(from, source)) return error;
+  if (source.Names.empty() || !source.LastExists) return DosFileNotFound;
   DosHostPath target;
-  if (int error = DosResolvePath(to, target)) return DosSetResult(error);
-  if (target.Drive != source.Drive) return DosSetResult(DosNotSameDevice);
+  if (int error = DosResolvePath(to, target)) return error;
+  if (target.Drive != source.Drive) return DosNotSameDevice;
   if (target.Names.empty() || HasWildcard(target.Names.back())) {
-    return DosSetResult(DosPathNotFound);
+    return DosPathNotFound;
   }
   std::string targetHost = target.Host;
   if (target.LastExists) {
     // Only a change of case may land on an existing name: the same file.
-    if (target.Host != source.Host) return DosSetResult(DosAccessDenied);
+    if (target.Host != source.Host) return DosAccessDenied;
     DosPathParts given;
     DosSplitPath(to, given);
     target.Names.back() = given.Names.back();
     targetHost = DosHostJoin(target.Drive, target.Names);
   }
   if (rename(source.Host.c_str(), targetHost.c_str()) != 0) {
-    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
+    return DosErrorFromErrno(errno, DosHostAction::File);
   }
   DosNoteMadeName(targetHost);
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 int DosSetAttributes(const std::string& path, uint8_t attributes) {
-  if (int error = DosBeginWrite()) return DosSetResult(error);
+  if (int error = DosBeginWrite()) return error;
   DosHostPath host;
-  if (int error = FindExistingFile(path, host)) return DosSetResult(error);
+  if (int error = FindExistingFile(path, host)) return error;
   mode_t mode = host.LastInfo.st_mode & 07777;
   mode = (attributes & DosAttrReadOnly) ? mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
   if (chmod(host.Host.c_str(), mode) != 0) {
-    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::File));
+    return DosErrorFromErrno(errno, DosHostAction::File);
   }
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 int DosFileSize(const std::string& path, uint32_t& bytes) {
   bytes = 0;
-  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (int error = DosBeginOperation()) return error;
   DosHostPath host;
-  if (int error = FindExistingFile(path, host)) return DosSetResult(error);
+  if (int error = FindExistingFile(path, host)) return error;
   off_t size = host.LastInfo.st_size;
   bytes = size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(size);
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 int DosFileTime(const std::string& path, uint32_t& packedTime) {
   packedTime = 0;
-  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (int error = DosBeginOperation()) return error;
   DosHostPath host;
-  if (int error = FindExistingFile(path, host)) return DosSetResult(error);
+  if (int error = FindExistingFile(path, host)) return error;
   packedTime = DosPackHostTime(host.LastInfo.st_mtime);
-  return DosSetResult(DosOk);
+  return DosOk;
 }

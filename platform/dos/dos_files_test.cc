@@ -32,13 +32,12 @@ TEST_F(DosFilesTest, ReadsWholeRecordsOnly) {
   EXPECT_EQ(DosReadRecord(file, record), DosOk);
   EXPECT_EQ(record[0], 'c');
   EXPECT_EQ(DosReadRecord(file, record), DosDiskReadError);  // the short last record
-  EXPECT_EQ(DosIoResult(), DosDiskReadError);
   ASSERT_EQ(DosSeekRecord(file, 7), DosOk);                  // past the end
   EXPECT_EQ(DosReadRecord(file, record), DosDiskReadError);
 
   uint8_t block[10 * 16];
   uint32_t got = 0;
-  DosSeekRecord(file, 1);
+  EXPECT_EQ(DosSeekRecord(file, 1), DosOk);
   EXPECT_EQ(DosReadRecords(file, block, 10, got), DosOk);
   EXPECT_EQ(got, 2u);
   uint32_t position = 0;
@@ -46,7 +45,7 @@ TEST_F(DosFilesTest, ReadsWholeRecordsOnly) {
   EXPECT_EQ(position, 3u);
 
   std::memset(record, 'z', sizeof record);
-  DosSeekRecord(file, 1);
+  EXPECT_EQ(DosSeekRecord(file, 1), DosOk);
   EXPECT_EQ(DosWriteRecord(file, record), DosOk);
   EXPECT_EQ(DosTruncate(file), DosOk);
   EXPECT_EQ(DosClose(file), DosOk);
@@ -70,7 +69,7 @@ TEST_F(DosFilesTest, ReadsAndWritesAtARecordWithoutMovingThePosition) {
   EXPECT_EQ(DosWriteRecordsAt(file, 0, record, 1), DosOk);
   EXPECT_EQ(DosReadRecord(file, record), DosOk);
   EXPECT_EQ(record[0], 'b');
-  DosClose(file);
+  EXPECT_EQ(DosClose(file), DosOk);
   EXPECT_EQ(ReadHost("c/msg.ctl"), std::string(16, 'z') + Records(3, 16).substr(16) + "12345");
   EXPECT_EQ(DosWriteRecordsAt(file, 0, record, 1), DosFileNotOpen);
 }
@@ -80,7 +79,7 @@ TEST_F(DosFilesTest, CreatesRecordFilesAndRefusesWhatDosRefuses) {
   ASSERT_EQ(DosCreateRecords(file, "C:\\Norda.Ctl", 6), DosOk);
   uint8_t records[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   EXPECT_EQ(DosWriteRecords(file, records, 2), DosOk);
-  DosClose(file);
+  EXPECT_EQ(DosClose(file), DosOk);
   EXPECT_EQ(ReadHost("c/Norda.Ctl"), std::string(records, records + 12));
 
   EXPECT_EQ(DosOpenRecords(file, "C:\\MISSING.CTL", 6), DosFileNotFound);
@@ -97,7 +96,7 @@ TEST_F(DosFilesTest, CreatesRecordFilesAndRefusesWhatDosRefuses) {
   DosFileMode = DosModeReadOnly;
   ASSERT_EQ(DosOpenRecords(file, "C:\\NORDA.CTL", 6), DosOk);
   EXPECT_EQ(DosWriteRecord(file, records), DosAccessDenied);
-  DosClose(file);
+  EXPECT_EQ(DosClose(file), DosOk);
   EXPECT_EQ(DosSetAttributes("C:\\NORDA.CTL", 0), DosOk);
   EXPECT_EQ(DosDeleteFile("C:\\NORDA.CTL"), DosOk);
   EXPECT_EQ(DosDeleteFile("C:\\NORDA.CTL"), DosFileNotFound);
@@ -110,7 +109,7 @@ TEST_F(DosFilesTest, AWriteToAFullDiskIsError101) {
   ASSERT_EQ(DosCreateRecords(file, "F:\\FULL", 128), DosOk);
   uint8_t block[128] = {};
   EXPECT_EQ(DosWriteRecord(file, block), DosDiskWriteError);
-  DosClose(file);
+  EXPECT_EQ(DosClose(file), DosOk);
 }
 
 // Every line of a text file read in runs of views, room at a time, each run
@@ -126,7 +125,7 @@ std::vector<std::string> LinesInRuns(const std::string& path, size_t room) {
     EXPECT_LE(count, room);
     lines.insert(lines.end(), run.begin(), run.begin() + static_cast<std::ptrdiff_t>(count));
   } while (count > 0 && lines.size() < 100);
-  DosClose(file);
+  EXPECT_EQ(DosClose(file), DosOk);
   return lines;
 }
 
@@ -153,7 +152,7 @@ TEST_F(DosFilesTest, ReadsTextLinesAsDosDoes) {
   EXPECT_EQ(DosRewindText(file), DosOk);
   EXPECT_EQ(DosReadLine(file, line), DosOk);
   EXPECT_EQ(line, "one");
-  DosClose(file);
+  EXPECT_EQ(DosClose(file), DosOk);
 
   for (size_t room : {1, 3, 64}) {
     SCOPED_TRACE(room);
@@ -183,7 +182,7 @@ TEST_F(DosFilesTest, ReadsTextLinesAcrossItsReads) {
     ASSERT_EQ(DosReadLine(file, line), DosOk);
     lines.push_back(line);
   }
-  DosClose(file);
+  EXPECT_EQ(DosClose(file), DosOk);
   std::vector<std::string> expected = {std::string(255, 'a'), std::string(100, 'b'), "",
                                        std::string(255, 'c'), std::string(100, 'd'), "end"};
   EXPECT_EQ(lines, expected);
@@ -200,13 +199,13 @@ TEST_F(DosFilesTest, WritesAndAppendsText) {
   EXPECT_EQ(DosWriteText(file, "no end"), DosOk);
   std::string line;
   EXPECT_EQ(DosReadLine(file, line), DosFileNotOpenForInput);
-  DosClose(file);
+  EXPECT_EQ(DosClose(file), DosOk);
   EXPECT_EQ(ReadHost("c/Norda1.Log"), "first\r\nno end");
 
   WriteHost("c/gt.log", "old\r\n\x1A");
   ASSERT_EQ(DosAppendText(file, "C:\\GT.LOG"), DosOk);
   EXPECT_EQ(DosWriteLine(file, "new"), DosOk);
-  DosClose(file);
+  EXPECT_EQ(DosClose(file), DosOk);
   EXPECT_EQ(ReadHost("c/gt.log"), "old\r\nnew\r\n");  // written over the end mark
   EXPECT_EQ(DosAppendText(file, "C:\\NONE.LOG"), DosFileNotFound);
 }
@@ -257,14 +256,13 @@ TEST_F(DosFilesTest, GivesSizeAndTimeStamp) {
 TEST_F(DosFilesTest, RecordLocksExcludeOtherOpensUntilUnlockedOrClosed) {
   WriteHost("c/norda.ctl", Records(2, 16));
   DosFileMode = DosModeReadWriteDenyNone;
-  DosSetShareRetry(0, 1);  // a held range answers at once
+  EXPECT_EQ(DosSetShareRetry(0, 1), DosOk);  // a held range answers at once
   DosFile first, second;
   ASSERT_EQ(DosOpenRecords(first, "C:\\NORDA.CTL", 16), DosOk);
   ASSERT_EQ(DosOpenRecords(second, "C:\\NORDA.CTL", 16), DosOk);
 
   EXPECT_EQ(DosLockRange(first, 16, 16), DosOk);
   EXPECT_EQ(DosLockRange(second, 20, 4), DosLockViolation);  // overlaps
-  EXPECT_EQ(DosIoResult(), DosLockViolation);
   EXPECT_EQ(DosLockRange(second, 0, 16), DosOk);             // beside it
   EXPECT_EQ(DosLockRange(second, 1000, 16), DosOk);          // past the end
 
@@ -292,14 +290,14 @@ TEST_F(DosFilesTest, AHeldLockIsTriedAgainAsTheSharingRetrySays) {
   ASSERT_GE(child, 0);
   if (child == 0) {  // another door lets go after 100 ms
     usleep(100000);
-    DosUnlockRange(holder, 0, 16);
-    _exit(0);
+    _exit(DosUnlockRange(holder, 0, 16) == DosOk ? 0 : 1);
   }
-  DosSetShareRetry(25, 2);  // up to a second
+  EXPECT_EQ(DosSetShareRetry(25, 2), DosOk);  // up to a second
   EXPECT_EQ(DosLockRange(waiter, 0, 16), DosOk);
   int status = 0;
   waitpid(child, &status, 0);
-  DosSetShareRetry(1, 1);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(DosSetShareRetry(1, 1), DosOk);
   EXPECT_EQ(DosLockRange(holder, 0, 1), DosLockViolation);  // the waiter holds it now
 }
 

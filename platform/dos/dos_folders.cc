@@ -19,63 +19,63 @@ bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != s
 char DosCurrentDrive() { return static_cast<char>('A' + DosState().CurrentDrive); }
 
 int DosSetDrive(char drive) {
-  if (drive == 0) return DosSetResult(DosInvalidDrive);
+  if (drive == 0) return DosInvalidDrive;
   int number = DosDriveNumber(drive);
-  if (number < 0) return DosSetResult(DosInvalidDrive);
+  if (number < 0) return DosInvalidDrive;
   DosState().CurrentDrive = number;
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 int DosChangeDir(const std::string& path) {
-  if (int error = DosBeginOperation()) return DosSetResult(error);
-  if (path.empty()) return DosSetResult(DosPathNotFound);
+  if (int error = DosBeginOperation()) return error;
+  if (path.empty()) return DosPathNotFound;
   DosHostPath folder;
-  if (int error = DosResolvePath(path, folder)) return DosSetResult(error);
-  if (!folder.LastStated || !S_ISDIR(folder.LastInfo.st_mode)) return DosSetResult(DosPathNotFound);
+  if (int error = DosResolvePath(path, folder)) return error;
+  if (!folder.LastStated || !S_ISDIR(folder.LastInfo.st_mode)) return DosPathNotFound;
   DosMachineState& state = DosState();
   state.CurrentFolder[folder.Drive] = folder.Names;
   if (path.size() >= 2 && path[1] == ':') state.CurrentDrive = folder.Drive;
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 int DosMakeDir(const std::string& path) {
-  if (int error = DosBeginWrite()) return DosSetResult(error);
+  if (int error = DosBeginWrite()) return error;
   DosHostPath folder;
-  if (int error = DosResolvePath(path, folder)) return DosSetResult(error);
+  if (int error = DosResolvePath(path, folder)) return error;
   if (folder.Names.empty() || HasWildcard(folder.Names.back())) {
-    return DosSetResult(DosPathNotFound);
+    return DosPathNotFound;
   }
-  if (folder.LastExists) return DosSetResult(DosAccessDenied);
+  if (folder.LastExists) return DosAccessDenied;
   if (mkdir(folder.Host.c_str(), 0777) != 0) {
-    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Folder));
+    return DosErrorFromErrno(errno, DosHostAction::Folder);
   }
   DosNoteMadeName(folder.Host);
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 int DosRemoveDir(const std::string& path) {
-  if (int error = DosBeginWrite()) return DosSetResult(error);
+  if (int error = DosBeginWrite()) return error;
   DosHostPath folder;
-  if (int error = DosResolvePath(path, folder)) return DosSetResult(error);
-  if (!folder.LastExists) return DosSetResult(DosPathNotFound);
+  if (int error = DosResolvePath(path, folder)) return error;
+  if (!folder.LastExists) return DosPathNotFound;
   if (folder.Names == DosState().CurrentFolder[folder.Drive]) {
-    return DosSetResult(DosCannotRemoveCurrentDir);
+    return DosCannotRemoveCurrentDir;
   }
-  if (folder.Names.empty()) return DosSetResult(DosAccessDenied);
+  if (folder.Names.empty()) return DosAccessDenied;
   if (rmdir(folder.Host.c_str()) != 0) {
-    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Folder));
+    return DosErrorFromErrno(errno, DosHostAction::Folder);
   }
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 int DosEmptyCurrentFolder(uint32_t& removed) {
   removed = 0;
-  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (int error = DosBeginOperation()) return error;
   const DosMachineState& state = DosState();
-  if (state.CurrentFolder[state.CurrentDrive].empty()) return DosSetResult(DosAccessDenied);
+  if (state.CurrentFolder[state.CurrentDrive].empty()) return DosAccessDenied;
   std::error_code ignored;
   std::filesystem::directory_iterator entry(DosCurrentHostFolder(), ignored);
-  if (ignored) return DosSetResult(DosPathNotFound);
+  if (ignored) return DosPathNotFound;
   std::vector<std::filesystem::path> found;
   for (; !ignored && entry != std::filesystem::directory_iterator(); entry.increment(ignored)) {
     found.push_back(entry->path());
@@ -84,20 +84,20 @@ int DosEmptyCurrentFolder(uint32_t& removed) {
     std::uintmax_t count = std::filesystem::remove_all(path, ignored);
     if (count != static_cast<std::uintmax_t>(-1)) removed += static_cast<uint32_t>(count);
   }
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 int DosGetDir(char drive, std::string& folder) {
   int number = DosDriveNumber(drive);
   if (number < 0) {
     folder.clear();
-    return DosSetResult(DosInvalidDrive);
+    return DosInvalidDrive;
   }
   folder = std::string(1, static_cast<char>('A' + number)) + ":";
   for (const std::string& name : DosState().CurrentFolder[number]) folder += "\\" + name;
   if (DosState().CurrentFolder[number].empty()) folder += "\\";
   folder = DosUpper(folder);
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 // The host folder a child program starts in: the current DOS folder of the

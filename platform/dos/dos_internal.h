@@ -47,7 +47,6 @@ struct DosMachineState {
   std::string DriveRealFolder[DosDriveCount];  // the same with links resolved ("/srv/bbs")
   std::vector<std::string> CurrentFolder[DosDriveCount];  // host names below the root ({"gt", "work"})
   int CurrentDrive = 2;                      // 0 = A:, 2 = C:
-  int LastResult = 0;                        // what DosIoResult gives
   bool TestClockOn = false;                  // DosNow gives the test moment
   int64_t TestClockHundredths = 0;           // test moment: host seconds since 1970 x 100
   int64_t TestFreeSpace = -1;                // bytes DosDiskFree gives; -1 = real figure
@@ -84,8 +83,6 @@ void DosLoadMachine(DosMachineState& state);
 // holding a lock for one record's read and write lets go within a retry.
 constexpr int DosSharePauseMs = 20;
 
-// Leaves the result for DosIoResult and returns it.
-int DosSetResult(int error);
 // Counts one file operation; gives the injected error when this one is to
 // fail, else 0.
 int DosBeginOperation();

@@ -30,11 +30,11 @@ int TryLock(int fd, struct flock& range) {
 }
 
 int SetLock(DosFile& file, short type, uint32_t offset, uint32_t length) {
-  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (int error = DosBeginOperation()) return error;
   // Under a lock the file is counted afresh: another program may have
   // grown it before the lock was had.
   file.OpenedSize = -1;
-  if (!DosIsOpen(file)) return DosSetResult(DosInvalidHandle);
+  if (!DosIsOpen(file)) return DosInvalidHandle;
   struct flock range {};
   range.l_type = type;
   range.l_whence = SEEK_SET;
@@ -46,7 +46,7 @@ int SetLock(DosFile& file, short type, uint32_t offset, uint32_t length) {
     SharingPause();
     result = TryLock(file.Handle, range);
   }
-  return DosSetResult(result);
+  return result;
 }
 
 }  // namespace

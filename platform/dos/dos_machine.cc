@@ -1,5 +1,5 @@
-// The machine as a whole: its one state record, the result of the last
-// operation, the descriptors inherited at program start, the exit-handler
+// The machine as a whole: its one state record, the count of file
+// operations, the descriptors inherited at program start, the exit-handler
 // chain and program end, free space, and the settings tests use (fault
 // injection, reset).
 #include <dirent.h>
@@ -76,13 +76,6 @@ DosMachineState& DosFirstState() {
   return state;
 }
 
-int DosSetResult(int error) {
-  DosState().LastResult = error;
-  return error;
-}
-
-int DosIoResult() { return DosState().LastResult; }
-
 int DosBeginOperation() {
   DosMachineState& state = DosState();
   ++state.OperationCount;
@@ -110,7 +103,7 @@ uint32_t DosFileOperationCount() { return DosState().OperationCount; }
 int DosSetShareRetry(uint16_t retries, uint16_t pauseCount) {
   DosState().ShareRetries = retries;
   DosState().SharePauseCount = pauseCount;
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 void DosAddExitHandler(void (*handler)()) {

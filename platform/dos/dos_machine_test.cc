@@ -72,7 +72,6 @@ TEST_F(DosMachineTest, FailsTheChosenFileOperationOnce) {
   ASSERT_EQ(DosOpenRecords(file, "C:\\USER.CTL", 176), DosOk);
   uint8_t record[176];
   EXPECT_EQ(DosReadRecord(file, record), DosAccessDenied);
-  EXPECT_EQ(DosIoResult(), DosAccessDenied);
   uint32_t position = 99;
   EXPECT_EQ(DosRecordPosition(file, position), DosOk);
   EXPECT_EQ(position, 0u);  // the failed read did not touch the file

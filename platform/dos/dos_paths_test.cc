@@ -137,7 +137,7 @@ TEST_F(DosPathsTest, FindsWhatOtherNodesMakeInAnyCase) {
   ASSERT_EQ(DosToHostPath("C:\\BOARD\\MADE.TXT", host), DosOk);
   DosFile made;
   ASSERT_EQ(DosCreateText(made, "C:\\BOARD\\Made.Txt"), DosOk);
-  DosClose(made);
+  EXPECT_EQ(DosClose(made), DosOk);
   fs::last_write_time(C + "/board", longAgo);
   EXPECT_EQ(DosToHostPath("C:\\BOARD\\MADE.TXT", host), DosOk);
   EXPECT_EQ(host, C + "/board/Made.Txt");
@@ -170,7 +170,6 @@ TEST_F(DosPathsTest, KeepsACurrentFolderPerDrive) {
   EXPECT_EQ(DosSetDrive('Q'), DosInvalidDrive);
   EXPECT_EQ(DosSetDrive('C'), DosOk);
   EXPECT_EQ(DosFullPath("x"), "C:\\GT\\X");
-  EXPECT_EQ(DosIoResult(), DosOk);
   // The host process itself never moved.
   EXPECT_NE(std::filesystem::current_path().string().rfind(Root, 0), 0u);
 }
@@ -181,21 +180,21 @@ TEST_F(DosPathsTest, StartsInTheHostDirectoryThroughTheDeepestDrive) {
   DosResetMachine();
   std::string folder;
   EXPECT_EQ(DosCurrentDrive(), 'C');
-  DosGetDir(0, folder);
+  EXPECT_EQ(DosGetDir(0, folder), DosOk);
   EXPECT_EQ(folder, "C:\\BOARDS\\MAIN");
 
   SetEnv("NORDA_DRIVE_F", C + "/boards/");
   DosResetMachine();
   EXPECT_EQ(DosCurrentDrive(), 'F');
-  DosGetDir(0, folder);
+  EXPECT_EQ(DosGetDir(0, folder), DosOk);
   EXPECT_EQ(folder, "F:\\MAIN");
-  DosGetDir('C', folder);
+  EXPECT_EQ(DosGetDir('C', folder), DosOk);
   EXPECT_EQ(folder, "C:\\");
 
   std::filesystem::current_path(Root);  // outside every drive
   DosResetMachine();
   EXPECT_EQ(DosCurrentDrive(), 'C');
-  DosGetDir(0, folder);
+  EXPECT_EQ(DosGetDir(0, folder), DosOk);
   EXPECT_EQ(folder, "C:\\");
 }
 
@@ -250,7 +249,7 @@ TEST_F(DosPathsTest, SearchesTheCurrentFolderThenTheList) {
   MakeHostDir("c/gt");
   EXPECT_EQ(DosFileSearch("PKZIP.EXE", "C:\\GT;C:\\BIN"), "C:\\BIN\\PKZIP.EXE");
   EXPECT_EQ(DosFileSearch("DSZ.COM", "D:\\TOOLS"), "C:\\DSZ.COM");
-  DosChangeDir("C:\\GT");
+  EXPECT_EQ(DosChangeDir("C:\\GT"), DosOk);
   EXPECT_EQ(DosFileSearch("DSZ.COM", "Q:\\;D:\\TOOLS\\"), "D:\\TOOLS\\DSZ.COM");
   EXPECT_EQ(DosFileSearch("ARJ.EXE", "C:\\BIN;D:\\TOOLS"), "");
   EXPECT_EQ(DosFileSearch("BIN", "C:\\"), "");  // a folder is not a program

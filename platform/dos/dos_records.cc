@@ -112,27 +112,27 @@ int DosCreateRecords(DosFile& file, const std::string& path, uint32_t recordSize
 }
 
 int DosSeekRecord(DosFile& file, uint32_t recordNo) {
-  if (int error = BeginRecordOperation(file)) return DosSetResult(error);
+  if (int error = BeginRecordOperation(file)) return error;
   if (lseek(file.Handle, RecordOffset(file, recordNo), SEEK_SET) < 0) {
-    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
+    return DosErrorFromErrno(errno, DosHostAction::Read);
   }
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 int DosReadRecord(DosFile& file, uint8_t* record) {
-  if (int error = BeginRecordOperation(file)) return DosSetResult(error);
+  if (int error = BeginRecordOperation(file)) return error;
   ssize_t got = ReadFully(file.Handle, record, file.RecordSize, AtPosition);
-  if (got < 0) return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
-  if (static_cast<size_t>(got) < file.RecordSize) return DosSetResult(DosDiskReadError);
-  return DosSetResult(DosOk);
+  if (got < 0) return DosErrorFromErrno(errno, DosHostAction::Read);
+  if (static_cast<size_t>(got) < file.RecordSize) return DosDiskReadError;
+  return DosOk;
 }
 
 int DosReadRecords(DosFile& file, uint8_t* records, uint32_t count, uint32_t& got) {
-  return DosSetResult(ReadRecordsFrom(file, AtPosition, records, count, got));
+  return ReadRecordsFrom(file, AtPosition, records, count, got);
 }
 
 int DosReadRecordsAt(DosFile& file, uint32_t first, uint8_t* records, uint32_t count, uint32_t& got) {
-  return DosSetResult(ReadRecordsFrom(file, RecordOffset(file, first), records, count, got));
+  return ReadRecordsFrom(file, RecordOffset(file, first), records, count, got);
 }
 
 int DosWriteRecord(DosFile& file, const uint8_t* record) {
@@ -140,46 +140,46 @@ int DosWriteRecord(DosFile& file, const uint8_t* record) {
 }
 
 int DosWriteRecords(DosFile& file, const uint8_t* records, uint32_t count) {
-  return DosSetResult(WriteRecordsTo(file, AtPosition, records, count));
+  return WriteRecordsTo(file, AtPosition, records, count);
 }
 
 int DosWriteRecordsAt(DosFile& file, uint32_t first, const uint8_t* records, uint32_t count) {
-  return DosSetResult(WriteRecordsTo(file, RecordOffset(file, first), records, count));
+  return WriteRecordsTo(file, RecordOffset(file, first), records, count);
 }
 
 int DosRecordCount(DosFile& file, uint32_t& count) {
   count = 0;
-  if (int error = BeginRecordOperation(file)) return DosSetResult(error);
+  if (int error = BeginRecordOperation(file)) return error;
   // Right after the open, its look holds the size: a count taken then is
   // one taken at the open.
   if (file.OpenedSize >= 0) {
     count = static_cast<uint32_t>(static_cast<uint64_t>(file.OpenedSize) / file.RecordSize);
     file.OpenedSize = -1;
-    return DosSetResult(DosOk);
+    return DosOk;
   }
   struct stat info;
   if (fstat(file.Handle, &info) != 0) {
-    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
+    return DosErrorFromErrno(errno, DosHostAction::Read);
   }
   count = static_cast<uint32_t>(static_cast<uint64_t>(info.st_size) / file.RecordSize);
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 int DosRecordPosition(DosFile& file, uint32_t& recordNo) {
   recordNo = 0;
-  if (int error = BeginRecordOperation(file)) return DosSetResult(error);
+  if (int error = BeginRecordOperation(file)) return error;
   off_t offset = lseek(file.Handle, 0, SEEK_CUR);
-  if (offset < 0) return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
+  if (offset < 0) return DosErrorFromErrno(errno, DosHostAction::Read);
   recordNo = static_cast<uint32_t>(static_cast<uint64_t>(offset) / file.RecordSize);
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 int DosTruncate(DosFile& file) {
-  if (int error = BeginRecordOperation(file, true)) return DosSetResult(error);
-  if (!file.Writable) return DosSetResult(DosAccessDenied);
+  if (int error = BeginRecordOperation(file, true)) return error;
+  if (!file.Writable) return DosAccessDenied;
   off_t offset = lseek(file.Handle, 0, SEEK_CUR);
   if (offset < 0 || ftruncate(file.Handle, offset) != 0) {
-    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Write));
+    return DosErrorFromErrno(errno, DosHostAction::Write);
   }
-  return DosSetResult(DosOk);
+  return DosOk;
 }

@@ -104,30 +104,30 @@ bool DosNameMatches(const std::string& pattern, const std::string& name) {
 
 int DosFindFirst(const std::string& pattern, uint8_t attributes, DosSearch& search) {
   search.Pending.clear();
-  if (int error = DosBeginOperation()) return DosSetResult(error);
+  if (int error = DosBeginOperation()) return error;
   size_t cut = pattern.find_last_of("\\/:");
   std::string folder = cut == std::string::npos ? "." : pattern.substr(0, cut + 1);
   std::string names = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
   DosHostPath host;
-  if (int error = DosResolvePath(folder, host)) return DosSetResult(error);
+  if (int error = DosResolvePath(folder, host)) return error;
   if (!host.LastStated || !S_ISDIR(host.LastInfo.st_mode)) {
-    return DosSetResult(DosPathNotFound);
+    return DosPathNotFound;
   }
   search.HostFolder = host.Host;
   search.Pattern = DosUpper(names);
   search.WantedAttributes = attributes;
   // A search for the volume label alone finds nothing: drives have none.
-  if (names.empty() || attributes == DosAttrVolume) return DosSetResult(DosNoMoreFiles);
+  if (names.empty() || attributes == DosAttrVolume) return DosNoMoreFiles;
   DIR* dir = opendir(host.Host.c_str());
-  if (dir == nullptr) return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Folder));
+  if (dir == nullptr) return DosErrorFromErrno(errno, DosHostAction::Folder);
   while (dirent* entry = readdir(dir)) search.Pending.push_back(entry->d_name);
   closedir(dir);
   // Taken from the back, so the names come in ascending order.
   std::sort(search.Pending.rbegin(), search.Pending.rend());
-  return DosSetResult(NextMatch(search));
+  return NextMatch(search);
 }
 
 int DosFindNext(DosSearch& search) {
-  if (int error = DosBeginOperation()) return DosSetResult(error);
-  return DosSetResult(NextMatch(search));
+  if (int error = DosBeginOperation()) return error;
+  return NextMatch(search);
 }

@@ -78,7 +78,7 @@ TEST_F(DosSearchTest, FindsWhatThePatternAndAttributesSelect) {
   EXPECT_EQ(FindAll("C:\\WORK\\*.", DosAttrArchive | DosAttrDirectory),
             (Names{"12", "7", "NOEXT", "SUB"}));
   EXPECT_EQ(FindAll("c:/work/*.*", 0), (Names{"12", "7", "A.NDX", "B.NDX", "MESSAGES.DAT", "NOEXT"}));
-  DosChangeDir("C:\\WORK");
+  EXPECT_EQ(DosChangeDir("C:\\WORK"), DosOk);
   EXPECT_EQ(FindAll("messages.dat", DosAttrAnyFile), (Names{"MESSAGES.DAT"}));
   EXPECT_EQ(FindAll("C:*.DAT", DosAttrAnyFile), (Names{"MESSAGES.DAT"}));
 
@@ -102,7 +102,7 @@ TEST_F(DosSearchTest, GivesSizeTimeStampAndAttributes) {
   local.tm_isdst = -1;
   struct timeval times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
   ASSERT_EQ(utimes((C + "/bull/3").c_str(), times), 0);
-  DosSetAttributes("C:\\BULL\\3", DosAttrReadOnly);
+  EXPECT_EQ(DosSetAttributes("C:\\BULL\\3", DosAttrReadOnly), DosOk);
 
   DosSearch search;
   ASSERT_EQ(DosFindFirst("C:\\BULL\\*.*", DosAttrDirectory | DosAttrArchive, search), DosOk);

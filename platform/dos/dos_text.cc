@@ -111,15 +111,15 @@ int DosAppendText(DosFile& file, const std::string& path) {
 }
 
 int DosRewindText(DosFile& file) {
-  if (int error = DosBeginOperation()) return DosSetResult(error);
-  if (!DosIsOpen(file)) return DosSetResult(DosFileNotOpen);
+  if (int error = DosBeginOperation()) return error;
+  if (!DosIsOpen(file)) return DosFileNotOpen;
   if (lseek(file.Handle, 0, SEEK_SET) < 0) {
-    return DosSetResult(DosErrorFromErrno(errno, DosHostAction::Read));
+    return DosErrorFromErrno(errno, DosHostAction::Read);
   }
   file.ReadPos = 0;
   file.ReadEnd = 0;
   file.HostEnd = false;
-  return DosSetResult(DosOk);
+  return DosOk;
 }
 
 namespace {
@@ -216,28 +216,28 @@ int NextLine(DosFile& file, std::string_view& line) {
 
 int DosReadLineViews(DosFile& file, std::string_view* lines, size_t room, size_t& count) {
   count = 0;
-  if (int error = BeginTextRead(file)) return DosSetResult(error);
+  if (int error = BeginTextRead(file)) return error;
   int error = DosOk;
-  if (room == 0 || !TextWaits(file, error)) return DosSetResult(error);
+  if (room == 0 || !TextWaits(file, error)) return error;
   // Only lines whole in the buffer go together: gathering one refills the
   // buffer under the views taken before it.
   while (count < room && HasUnreadText(file) && TakeBufferedLine(file, lines[count])) ++count;
-  if (count > 0) return DosSetResult(DosOk);
+  if (count > 0) return DosOk;
   error = GatherLine(file, file.LineCarry);  // the first line runs past the buffer
   lines[0] = file.LineCarry;
   count = 1;
-  return DosSetResult(error);
+  return error;
 }
 
 int DosReadLine(DosFile& file, std::string& line) {
   line.clear();
-  if (int error = BeginTextRead(file)) return DosSetResult(error);
+  if (int error = BeginTextRead(file)) return error;
   int error;
-  if (!TextWaits(file, error)) return DosSetResult(error != DosOk ? error : DosDiskReadError);
+  if (!TextWaits(file, error)) return error != DosOk ? error : DosDiskReadError;
   std::string_view view;
   error = NextLine(file, view);
   line.assign(view);
-  return DosSetResult(error);
+  return error;
 }
 
 bool DosTextEof(DosFile& file) {
@@ -249,9 +249,9 @@ bool DosTextEof(DosFile& file) {
 }
 
 int DosWriteText(DosFile& file, const std::string& text) {
-  if (int error = BeginTextWrite(file)) return DosSetResult(error);
+  if (int error = BeginTextWrite(file)) return error;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  return DosSetResult(DosWriteAll(file.Handle, bytes, text.size()));
+  return DosWriteAll(file.Handle, bytes, text.size());
 }
 
 int DosWriteLine(DosFile& file, const std::string& text) {

@@ -121,17 +121,15 @@ bool WholeAsWritten(const std::string& path, uint32_t minimumSize) {
 }  // namespace
 
 int DosMakeWholeFile(const std::string& path, std::string_view bytes, uint32_t minimumSize) {
-  if (int error = DosBeginWrite()) return DosSetResult(error);
-  if (path.find_first_of("*?") == std::string::npos && WholeAsWritten(path, minimumSize)) {
-    return DosSetResult(DosFileExists);
-  }
+  if (int error = DosBeginWrite()) return error;
+  if (path.find_first_of("*?") == std::string::npos && WholeAsWritten(path, minimumSize)) return DosFileExists;
   DosHostPath host;
-  if (int error = DosResolvePath(path, host)) return DosSetResult(error);
-  if (host.Names.empty()) return DosSetResult(DosAccessDenied);
-  if (host.Names.back().find_first_of("*?") != std::string::npos) return DosSetResult(DosPathNotFound);
-  if (int kept = ExistingFileKept(host, minimumSize)) return DosSetResult(kept);
+  if (int error = DosResolvePath(path, host)) return error;
+  if (host.Names.empty()) return DosAccessDenied;
+  if (host.Names.back().find_first_of("*?") != std::string::npos) return DosPathNotFound;
+  if (int kept = ExistingFileKept(host, minimumSize)) return kept;
   std::string folder = host.Host.substr(0, host.Host.rfind('/'));
   std::string temporary;
-  if (int error = WriteTemporary(folder.empty() ? "/" : folder, bytes, temporary)) return DosSetResult(error);
-  return DosSetResult(PlaceTemporary(host, temporary, minimumSize));
+  if (int error = WriteTemporary(folder.empty() ? "/" : folder, bytes, temporary)) return error;
+  return PlaceTemporary(host, temporary, minimumSize);
 }

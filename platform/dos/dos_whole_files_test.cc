@@ -40,7 +40,6 @@ TEST_F(DosWholeFilesTest, MakesOnlyWhatIsMissingOrTooShort) {
     MakeHostDir("c/gt");
     if (c.Before) WriteHost(std::string("c/gt/") + c.HostName, *c.Before);
     EXPECT_EQ(DosMakeWholeFile("C:\\GT\\USER_MSG.IDX", "made", c.MinimumSize), c.Result);
-    EXPECT_EQ(DosIoResult(), c.Result);
     EXPECT_EQ(ReadHost(std::string("c/gt/") + c.HostName), c.After);
     EXPECT_EQ(HostNames(C + "/gt"), std::set<std::string>{c.HostName}) << "one file, no temporary left";
   }

@@ -3,4 +3,4 @@
 #include "platform/dos/dos.h"
 #include "session/door_session.h"
 
-bool DownwardProbe() { return HasDoorOption('X') && DosIoResult() == DosOk; }
+bool DownwardProbe() { return HasDoorOption('X') && DosCurrentDrive() != 0; }

@@ -1,22 +1,22 @@
 // The D)ownload command over its three floors: build, compress, send.
-#include "menus/download.h"
+#include "menus/download_command.h"
 
 #include "external/send_packet.h"
 #include "menus/commands.h"
 #include "qwk/download.h"
-#include "session/door_session.h"
 #include "terminal/terminal.h"
 
 bool SendPacketAndFollowUp() {
-  SendEnd end = SendPacket();
-  if (end == SendEnd::Cancelled) return false;
-  if (end == SendEnd::SentWithReply) {
+  SendOutcome outcome = SendPacket();
+  if (outcome.End == SendEnd::Cancelled) return false;
+  bool sent = outcome.End == SendEnd::Sent || outcome.End == SendEnd::SentWithReply;
+  if (sent || outcome.End == SendEnd::Failed) NoteTransferOutcome(sent);
+  if (outcome.End == SendEnd::SentWithReply) {
     Print(Ansi.LineEnd);
-    UploadCommand(false);
+    UploadReplyTakenDuringSend(outcome.Transfer);
   }
-  bool sent = end == SendEnd::Sent || end == SendEnd::SentWithReply;
   if (sent && HangupCountdown()) return true;
-  Session.PacketOffered = true;
+  MarkPacketOffered();
   return false;
 }
 
