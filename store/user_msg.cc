@@ -35,17 +35,35 @@ void ReportCreating(const std::string& name, bool lineFirst) {
   Print((lineFirst ? "\r\n" : "") + Ansi.Bold + Ansi.Red + text + "\r\n");
 }
 
-// Makes the board's USER_MSG.IDX (the header and 503 empty slots) and
-// USER_MSG.CTL (the header record), each where it is missing or too short to
-// hold its header, with a "creating" line for each that this door made. Each
-// is looked at on its own, so that a pair that a dead door left half made
-// is completed.
-void MakeMissingUserMsgFiles(const ConferenceEntry& entry) {
-  std::string indexName = ControlFileName(entry.BoardFolder, UserMsgIdxFile);
+// Opens the board's USER_MSG.IDX when a whole one (one that holds its
+// header) stands there, and gives its record count: the open's own look
+// tells both, so that a whole index costs no look of its own. False, with
+// nothing left open, for any other file or none: the index is then made
+// where it is missing or short, and opened as every control file is.
+bool OpenWholeIndex(const ConferenceEntry& entry, DosFile& index, uint32_t& records) {
   SetShareRetry(UserMsgIdxFile);
-  bool indexMade = MakeControlFile(indexName, std::string(NewUserMsgIndexRecords * IndexRecordSize, '\0'),
-                                   IndexRecordSize);
-  if (indexMade) ReportCreating(indexName, true);
+  if (DosOpenRecords(index, ControlFileName(entry.BoardFolder, UserMsgIdxFile), IndexRecordSize) != DosOk) {
+    return false;
+  }
+  if (DosRecordCount(index, records) == DosOk && records >= 1) return true;
+  CloseIfOpen(index);
+  return false;
+}
+
+// Makes the board's USER_MSG.IDX (the header and 503 empty slots) unless
+// a whole one was found open, and USER_MSG.CTL (the header record), each
+// where it is missing or too short to hold its header, with a "creating"
+// line for each that this door made. Each is looked at on its own, so that
+// a pair that a dead door left half made is completed.
+void MakeMissingUserMsgFiles(const ConferenceEntry& entry, bool indexWhole) {
+  bool indexMade = false;
+  if (!indexWhole) {
+    std::string indexName = ControlFileName(entry.BoardFolder, UserMsgIdxFile);
+    SetShareRetry(UserMsgIdxFile);
+    indexMade = MakeControlFile(indexName, std::string(NewUserMsgIndexRecords * IndexRecordSize, '\0'),
+                                IndexRecordSize);
+    if (indexMade) ReportCreating(indexName, true);
+  }
   std::string userName = ControlFileName(entry.BoardFolder, UserMsgCtlFile);
   SetShareRetry(UserMsgCtlFile);
   if (MakeControlFile(userName, std::string(UserMsgRecordSize, '\0'), UserMsgRecordSize)) {
@@ -64,8 +82,9 @@ void LoadMembership(int n, DosFile& index) {
   NoteFileName(userName);
   uint8_t bytes[UserMsgRecordSize];
   int result = DosOpenRecords(users, userName, UserMsgRecordSize);
-  if (result == DosOk) result = DosSeekRecord(users, slot.RecordNo);
-  if (result == DosOk) result = DosReadRecord(users, bytes);
+  uint32_t got = 0;
+  if (result == DosOk) result = DosReadRecordsAt(users, slot.RecordNo, bytes, 1, got);
+  if (result == DosOk && got != 1) result = DosDiskReadError;
   if (result != DosOk) {
     CloseIfOpen(users);
     CloseAfterUse(index);
@@ -130,9 +149,14 @@ void EncodeUserMsgRecord(const UserMsgRecord& record, uint8_t* bytes) {
 
 bool FindUserMsg(DosFile& index) {
   SetShareRetry(UserMsgIdxFile);
-  UserMsgs.LastSearch = UserMsgSearch{};
   uint32_t records = 0;
   CheckIo(DosRecordCount(index, records));
+  return FindUserMsg(index, records);
+}
+
+bool FindUserMsg(DosFile& index, uint32_t records) {
+  SetShareRetry(UserMsgIdxFile);
+  UserMsgs.LastSearch = UserMsgSearch{};
   ProbeWalk walk;
   if (!StartProbe(Session.NameHash, records, walk)) return false;
   IndexSlot slot;
@@ -153,10 +177,18 @@ void LoadCallerMembership(int n) {
   ConferenceEntry& entry = Conferences[n];
   entry.UserMsgRecordNo = 0;
   entry.LastRead = 0;
-  MakeMissingUserMsgFiles(entry);
   DosFile index;
-  OpenControlFile(index, entry.BoardFolder, UserMsgIdxFile, IndexRecordSize);
-  if (FindUserMsg(index)) LoadMembership(n, index);
+  uint32_t records = 0;
+  bool indexWhole = OpenWholeIndex(entry, index, records);
+  MakeMissingUserMsgFiles(entry, indexWhole);
+  if (indexWhole) {
+    // Its failures from here on are told under its own name.
+    NoteFileName(DosFullPath(ControlFileName(entry.BoardFolder, UserMsgIdxFile)));
+  } else {
+    OpenControlFile(index, entry.BoardFolder, UserMsgIdxFile, IndexRecordSize);
+    CheckIo(DosRecordCount(index, records));
+  }
+  if (FindUserMsg(index, records)) LoadMembership(n, index);
   CloseAfterUse(index);
 }
 

@@ -51,6 +51,8 @@ extern UserMsgState UserMsgs;
 
 // Searches the board's open USER_MSG.IDX for the caller's NameHash.
 bool FindUserMsg(DosFile& index);
+// The same over an index of records records, counted by the caller.
+bool FindUserMsg(DosFile& index, uint32_t records);
 
 // Start-up, for each configured conference n once its board limits are
 // read: the caller's membership and last-read number from the board's

@@ -89,6 +89,9 @@ struct DosFile {
   size_t ReadEnd = 0;
   bool HostEnd = false;     // text files: nothing more on the host side
   std::string LineCarry;    // text files: a line that ran across two reads
+  // The size the open saw, for the first record count after it while this
+  // program has neither written nor locked the file; -1 when none is known.
+  int64_t OpenedSize = -1;
 };
 
 // The open mode used for record files, as Turbo Pascal's FileMode: 02h at

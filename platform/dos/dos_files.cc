@@ -34,6 +34,7 @@ void ForgetHandle(DosFile& file) {
   file.ReadPos = 0;
   file.ReadEnd = 0;
   file.HostEnd = false;
+  file.OpenedSize = -1;
 }
 
 void TakeHandle(DosFile& file, int fd, bool writing, const std::string& dosName) {
@@ -43,28 +44,37 @@ void TakeHandle(DosFile& file, int fd, bool writing, const std::string& dosName)
   file.Name = dosName;
 }
 
-// Whether an open descriptor holds something other than a folder. A text
-// file's first read tells it (a folder refuses to be read), so that the
-// look costs nothing beside the read it needs anyway.
-bool OpenedAFile(DosFile& file) {
-  if (file.IsText) return DosFillReadAhead(file) == DosOk;
+// Whether an open descriptor holds a file the access may use: not a
+// folder, and not read-only when it is to be written. A text file opened
+// for reading is told by its first read (a folder refuses to be read), so
+// that the look costs nothing beside the read it needs anyway; otherwise
+// the look's size serves the first record count.
+bool OpenedAFile(DosFile& file, bool writing) {
+  if (file.IsText && !writing) return DosFillReadAhead(file) == DosOk;
   struct stat info;
-  return fstat(file.Handle, &info) == 0 && !S_ISDIR(info.st_mode);
+  if (fstat(file.Handle, &info) != 0 || S_ISDIR(info.st_mode)) return false;
+  if (writing && IsReadOnly(info)) return false;
+  file.OpenedSize = info.st_size;
+  return true;
 }
 
-// Opens a file for reading under its name exactly as written: one open and
-// a look at what it opened, where the full lookup would stat the name first.
-// False when the name is not there as written, or is a folder (or a text
-// whose first read failed); the full lookup then finds what the name means.
-bool OpenAsWritten(DosFile& file, const std::string& path) {
+// Opens an existing file under its name exactly as written, no folder on
+// the way looked up: one open and a look at what it opened, where the full
+// lookup would stat the folders and the name first. A name that exists as
+// written is what the lookup finds. False when the name is not there as
+// written, or is a folder, read-only for a write, or a text whose first read
+// failed; the full lookup then finds what the name means and gives the error.
+bool OpenAsWritten(DosFile& file, const std::string& path, DosAccess access) {
   DosHostPath host;
-  if (DosResolveFolders(path, host) != DosOk || host.Names.empty() || HasWildcard(host.Names.back())) {
+  if (DosWrittenHostPath(path, host) != DosOk || host.Names.empty() || HasWildcard(host.Names.back())) {
     return false;
   }
-  int fd = open(host.Host.c_str(), O_RDONLY | O_CLOEXEC);
+  int mode = access == DosAccess::Read ? O_RDONLY : access == DosAccess::Write ? O_WRONLY : O_RDWR;
+  int fd = open(host.Host.c_str(), mode | O_CLOEXEC);
   if (fd < 0) return false;
-  TakeHandle(file, fd, false, host.DosName);
-  if (OpenedAFile(file)) return true;
+  bool writing = access != DosAccess::Read;
+  TakeHandle(file, fd, writing, host.DosName);
+  if (OpenedAFile(file, writing)) return true;
   close(fd);
   ForgetHandle(file);
   return false;
@@ -79,7 +89,7 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
   }
   bool changes = (hostFlags & (O_CREAT | O_TRUNC)) != 0;
   if (int error = changes ? DosBeginWrite() : DosBeginOperation()) return error;
-  if (access == DosAccess::Read && hostFlags == 0 && OpenAsWritten(file, path)) return DosOk;
+  if (hostFlags == 0 && OpenAsWritten(file, path, access)) return DosOk;
   DosHostPath host;
   if (int error = DosResolvePath(path, host)) return error;
   bool create = (hostFlags & O_CREAT) != 0;

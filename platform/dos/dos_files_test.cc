@@ -17,6 +17,57 @@ std::string Records(int count, uint32_t size) {
   return bytes;
 }
 
+// The first count after an open is the size the open saw; a write or a
+// lock by this program counts afresh, so that an append under a lock sees
+// what another program added before it.
+TEST_F(DosFilesTest, CountsAfreshOnceWrittenOrLocked) {
+  WriteHost("c/MESSAGE.CTL", Records(2, 16));
+  DosFileMode = DosModeReadWriteDenyNone;
+  DosFile file;
+  ASSERT_EQ(DosOpenRecords(file, "C:\\MESSAGE.CTL", 16), DosOk);
+  uint32_t count = 0;
+  EXPECT_EQ(DosRecordCount(file, count), DosOk);
+  EXPECT_EQ(count, 2u);
+  WriteHost("c/MESSAGE.CTL", Records(3, 16));  // another program grows it
+  EXPECT_EQ(DosRecordCount(file, count), DosOk);
+  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(DosClose(file), DosOk);
+
+  ASSERT_EQ(DosOpenRecords(file, "C:\\MESSAGE.CTL", 16), DosOk);
+  WriteHost("c/MESSAGE.CTL", Records(4, 16));
+  ASSERT_EQ(DosLockRange(file, 0, 16), DosOk);
+  EXPECT_EQ(DosRecordCount(file, count), DosOk);
+  EXPECT_EQ(count, 4u);
+  ASSERT_EQ(DosUnlockRange(file, 0, 16), DosOk);
+  EXPECT_EQ(DosClose(file), DosOk);
+
+  ASSERT_EQ(DosOpenRecords(file, "C:\\MESSAGE.CTL", 16), DosOk);
+  uint8_t record[16] = {};
+  ASSERT_EQ(DosSeekRecord(file, 4), DosOk);
+  ASSERT_EQ(DosWriteRecord(file, record), DosOk);
+  EXPECT_EQ(DosRecordCount(file, count), DosOk);
+  EXPECT_EQ(count, 5u);
+  EXPECT_EQ(DosClose(file), DosOk);
+}
+
+// A name that is on the host as written is opened without a lookup; the
+// read-only attribute and a folder at the name still refuse it.
+TEST_F(DosFilesTest, NameAsWrittenKeepsTheChecks) {
+  WriteHost("c/USER.CTL", Records(1, 16));
+  std::filesystem::create_directories(C + "/USER.IDX");
+  DosFileMode = DosModeReadWriteDenyNone;
+  DosFile file;
+  EXPECT_EQ(DosOpenRecords(file, "C:\\USER.IDX", 16), DosAccessDenied);
+  ASSERT_EQ(DosSetAttributes("C:\\USER.CTL", DosAttrReadOnly), DosOk);
+  EXPECT_EQ(DosOpenRecords(file, "C:\\USER.CTL", 16), DosAccessDenied);
+  EXPECT_FALSE(DosIsOpen(file));
+  DosFileMode = DosModeReadOnly;
+  EXPECT_EQ(DosOpenRecords(file, "C:\\USER.IDX", 16), DosAccessDenied);
+  ASSERT_EQ(DosOpenRecords(file, "C:\\USER.CTL", 16), DosOk);
+  EXPECT_EQ(DosClose(file), DosOk);
+  EXPECT_EQ(DosSetAttributes("C:\\USER.CTL", 0), DosOk);
+}
+
 TEST_F(DosFilesTest, ReadsWholeRecordsOnly) {
   WriteHost("c/user_msg.ctl", Records(3, 16) + "12345");  // a partial fourth record
   DosFileMode = DosModeReadWriteDenyNone;

@@ -133,6 +133,10 @@ void DosNoteMadeName(const std::string& hostPath);
 
 // The host folder under a drive's root for the names given.
 std::string DosHostJoin(int drive, const std::vector<std::string>& names);
+// A DOS path on the host with every name as written, nothing looked up:
+// the path a name that exists as written resolves to. Error 3 for a name
+// the host cannot hold.
+int DosWrittenHostPath(const std::string& dosPath, DosHostPath& path);
 // A name in a host folder: folder + "/" + name, one "/" between them.
 std::string DosHostChild(const std::string& folder, const std::string& name);
 // Drive number (0 = A:) for "0 = current" or a letter; -1 when not mapped.

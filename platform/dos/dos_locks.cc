@@ -31,6 +31,9 @@ int TryLock(int fd, struct flock& range) {
 
 int SetLock(DosFile& file, short type, uint32_t offset, uint32_t length) {
   if (int error = DosBeginOperation()) return error;
+  // Under a lock the file is counted afresh: another program may have
+  // grown it before the lock was had.
+  file.OpenedSize = -1;
   if (!DosIsOpen(file)) return DosInvalidHandle;
   struct flock range {};
   range.l_type = type;

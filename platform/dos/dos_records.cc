@@ -64,9 +64,10 @@ int WriteFully(int fd, const uint8_t* bytes, size_t size, off_t at) {
 
 // The checks every record operation starts with; writes counts the ones
 // that change the file.
-int BeginRecordOperation(const DosFile& file, bool writes = false) {
+int BeginRecordOperation(DosFile& file, bool writes = false) {
   if (int error = writes ? DosBeginWrite() : DosBeginOperation()) return error;
   if (!DosIsOpen(file)) return DosFileNotOpen;
+  if (writes) file.OpenedSize = -1;
   return DosOk;
 }
 
@@ -149,6 +150,13 @@ int DosWriteRecordsAt(DosFile& file, uint32_t first, const uint8_t* records, uin
 int DosRecordCount(DosFile& file, uint32_t& count) {
   count = 0;
   if (int error = BeginRecordOperation(file)) return error;
+  // Right after the open, its look holds the size: a count taken then is
+  // one taken at the open.
+  if (file.OpenedSize >= 0) {
+    count = static_cast<uint32_t>(static_cast<uint64_t>(file.OpenedSize) / file.RecordSize);
+    file.OpenedSize = -1;
+    return DosOk;
+  }
   struct stat info;
   if (fstat(file.Handle, &info) != 0) {
     return DosErrorFromErrno(errno, DosHostAction::Read);

@@ -298,6 +298,17 @@ int DosResolveFolders(const std::string& dosPath, DosHostPath& path) {
   return ResolveParts(parts, path, true, LastName::AsWritten);
 }
 
+int DosWrittenHostPath(const std::string& dosPath, DosHostPath& path) {
+  DosPathParts parts;
+  if (int error = SplitPath(dosPath, parts)) return error;
+  path = DosHostPath{};
+  path.Drive = parts.Drive;
+  path.DosName = DosFullName(parts);
+  path.Names = parts.Names;
+  path.Host = DosHostJoin(parts.Drive, parts.Names);
+  return DosOk;
+}
+
 int DosToHostPath(const std::string& dosPath, std::string& hostPath) {
   DosHostPath path;
   int error = DosResolvePath(dosPath, path);

@@ -65,10 +65,11 @@ bool HasUnreadText(const DosFile& file) {
 
 bool IsReadable(const DosFile& file) { return DosIsOpen(file) && file.IsText && !file.Writable; }
 
-int BeginTextWrite(const DosFile& file) {
+int BeginTextWrite(DosFile& file) {
   if (int error = DosBeginWrite()) return error;
   if (!DosIsOpen(file)) return DosFileNotOpen;
   if (!file.Writable) return DosFileNotOpenForOutput;
+  file.OpenedSize = -1;
   return DosOk;
 }
 
