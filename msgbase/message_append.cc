@@ -15,6 +15,10 @@ namespace {
 constexpr uint32_t HighestNumber = 0xFFFF;
 constexpr int LockRounds = 30;  // sharing retries in a row before giving up
 
+// A board of count records after base has no number left for another
+// message: the next would pass 65535 rather than wrap to 0.
+bool NumbersUsedUp(uint32_t count, uint32_t base) { return count + base > HighestNumber; }
+
 // The text file of a message being appended, and how to take it back.
 struct NewText {
   std::string Path;
@@ -118,6 +122,8 @@ void LockHeaders(HeaderFile& headers) {
 
 void UnlockHeaders(HeaderFile& headers) { UnlockNewRecords(headers.File); }
 
+bool BoardFull(const HeaderFile& headers) { return NumbersUsedUp(headers.RecordCount, headers.BaseNumber); }
+
 uint16_t AppendLocked(HeaderFile& headers, int conference, MessageHeader& header,
                       const std::vector<std::string>& lines) {
   ConferenceEntry& entry = Conferences[conference];
@@ -126,7 +132,7 @@ uint16_t AppendLocked(HeaderFile& headers, int conference, MessageHeader& header
   uint8_t control[MessageHeaderSize];
   CheckIo(DosReadRecord(headers.File, control));
   uint16_t base = GetU16(control, 1);  // BaseNumber in the control record
-  if (headers.RecordCount + base > HighestNumber) FatalError("message base full [" + entry.BoardFolder + "]");
+  if (NumbersUsedUp(headers.RecordCount, base)) FatalError("message base full [" + entry.BoardFolder + "]");
   header.Number = static_cast<uint16_t>(headers.RecordCount + base);
 
   PostingFault fault;

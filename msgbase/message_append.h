@@ -24,6 +24,11 @@ void LockHeaders(HeaderFile& headers);
 // Gives the lock back; the file stays open.
 void UnlockHeaders(HeaderFile& headers);
 
+// True when the board's numbers are used up (its last message is 65535), so
+// that AppendLocked would refuse another; asked under the lock, no other
+// door can fill the board meanwhile.
+bool BoardFull(const HeaderFile& headers);
+
 // Under the lock: appends header (its Number set to the board's last + 1,
 // also kept in the conference's HighMessage) with its text lines; returns
 // the new number. Fatal on any failure, after taking back what was written,

@@ -162,13 +162,6 @@ std::vector<std::string> PostedLines() {
   return lines;
 }
 
-// True when the board's numbers are used up: its last message is 65535. Read
-// under the new-record lock, so no other door can fill it meanwhile.
-bool BoardFull(const HeaderFile& headers) {
-  constexpr uint32_t HighestNumber = 0xFFFF;
-  return headers.RecordCount + headers.BaseNumber > HighestNumber;
-}
-
 // The duplicate scan and the append. The scan's end (the records added
 // meanwhile) and the append run under the board's new-record lock, so that
 // two doors posting the same reply at once cannot both post it. Returns the
