@@ -48,6 +48,32 @@ TEST(TextHelpers, TextToIntReadsOnlyWholeNumbers) {
   }
 }
 
+// Names compare as posting stores them, each cut to a packet's 25-character
+// name field; a blank kept at the cut is part of the name.
+TEST(TextHelpers, SameNameComparesPostingsForm) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"JOHN DOE", "John Doe", true},
+      {"JOHN  SMITH-JONES", "John Smith-Jones", true},
+      {"JOHN DOE   ", "john doe", true},
+      {" JOHN DOE", "  JOHN DOE", true},
+      {" JOHN DOE", "JOHN DOE", false},
+      {"JOHN DOE", "JOHN DOES", false},
+      {"", "   ", true},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxy", true},
+      {"ABCDEFGHIJKLMNOPQRSTUVWX  Z", "ABCDEFGHIJKLMNOPQRSTUVWX", false},
+      {"ABCDEFGHIJKLMNOPQRSTUVWX  Z", "ABCDEFGHIJKLMNOPQRSTUVWX Q", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+    EXPECT_EQ(SameName(c.a, c.b), c.same);
+    EXPECT_EQ(SameName(c.b, c.a), c.same);
+  }
+}
+
 TEST(LeFields, RoundTripAndGoldenBytes) {
   uint8_t bytes[16] = {};
   PutU16(bytes, 0, 0x1234);

@@ -1,7 +1,9 @@
 // Text helpers shared by every subsystem.
 #include "common/text.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace {
 
@@ -38,10 +40,39 @@ std::string ProperName(const std::string& text) {
   return single;
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-  constexpr size_t NameWidth = 25;
-  return UpperCase(TrimRight(SingleBlanks(a))).substr(0, NameWidth) ==
-         UpperCase(TrimRight(SingleBlanks(b))).substr(0, NameWidth);
+namespace {
+
+constexpr size_t NameWidth = 25;
+
+// A name in the form SameName compares, into a buffer of its own: runs of
+// blanks as one, trailing blanks dropped, upper case, cut to NameWidth. The
+// packet scan asks this of every message, so nothing is allocated.
+struct ComparedName {
+  char Text[NameWidth];
+  size_t Length = 0;
+};
+
+ComparedName ComparedForm(std::string_view name) {
+  ComparedName form;
+  size_t length = 0;  // of the whole form before the cut
+  bool lastBlank = false;
+  for (char ch : name) {
+    if (ch == ' ' && lastBlank) continue;
+    lastBlank = ch == ' ';
+    if (length < NameWidth) form.Text[length] = ToUpper(ch);
+    ++length;
+  }
+  if (lastBlank) --length;
+  form.Length = std::min(length, NameWidth);
+  return form;
+}
+
+}  // namespace
+
+bool SameName(std::string_view a, std::string_view b) {
+  ComparedName first = ComparedForm(a);
+  ComparedName second = ComparedForm(b);
+  return first.Length == second.Length && std::memcmp(first.Text, second.Text, first.Length) == 0;
 }
 
 std::string TrimRight(const std::string& text) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // a..z turned to A..Z; other characters unchanged.
 std::string UpperCase(const std::string& text);
@@ -19,7 +20,7 @@ std::string ProperName(const std::string& text);
 // True when two names are the same caller's: compared as posting stores
 // names (without regard to case, runs of blanks as one, trailing blanks
 // dropped), each cut to the 25 characters of a packet's name fields.
-bool SameName(const std::string& a, const std::string& b);
+bool SameName(std::string_view a, std::string_view b);
 
 std::string TrimRight(const std::string& text);               // trailing blanks removed
 std::string TrimLeft(const std::string& text);                // leading blanks removed
