@@ -41,23 +41,43 @@ long PeakKb() {
   return usage.ru_maxrss;
 }
 
-double TimeCommand(const std::string& command, const std::string& folder) {
+namespace {
+
+// Runs start (in a child whose working folder is `folder` and whose output
+// is /dev/null) up to three times until one ends with 0: its seconds, or -1.
+double TimeChild(const std::string& folder, const std::function<void()>& start) {
   for (int run = 0; run < 3; ++run) {
     fflush(stdout);  // or the child's copy of the buffer is printed again
-    double start = WallSeconds();
+    double begin = WallSeconds();
     pid_t child = fork();
     if (child == 0) {
       if (chdir(folder.c_str()) != 0) _exit(127);
       if (freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
-      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      start();
       _exit(127);
     }
     int status = -1;
     if (child > 0) waitpid(child, &status, 0);
-    double seconds = WallSeconds() - start;
+    double seconds = WallSeconds() - begin;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return seconds;
   }
   return -1;
+}
+
+}  // namespace
+
+double TimeCommand(const std::string& command, const std::string& folder) {
+  return TimeChild(folder, [&] { execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr)); });
+}
+
+double TimeProgram(const std::vector<std::string>& argv, const std::string& folder) {
+  std::vector<char*> words;
+  for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
+  words.push_back(nullptr);
+  return TimeChild(folder, [&] {
+    if (freopen("/dev/null", "r", stdin) == nullptr) _exit(127);
+    execvp(words[0], words.data());
+  });
 }
 
 std::vector<std::string> BenchArguments(int argc, char** argv, const char* usage) {

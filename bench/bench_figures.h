@@ -21,6 +21,9 @@ long PeakKb();
 // seconds it took. A reference that fails says nothing of the door: it is
 // run again, three times at the most, and -1 when every run failed.
 double TimeCommand(const std::string& command, const std::string& folder);
+// The same for a program started directly, without a shell in between
+// (argv[0] found on PATH), its input and output /dev/null.
+double TimeProgram(const std::vector<std::string>& argv, const std::string& folder);
 
 // The program's arguments; --help or -h prints the usage and ends with 0.
 std::vector<std::string> BenchArguments(int argc, char** argv, const char* usage);

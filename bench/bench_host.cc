@@ -1,4 +1,4 @@
-// Making the benchmarks' host with gthost.
+// Making the benchmarks' host with gthost, and keeping it as it was made.
 #include "bench/bench_host.h"
 
 #include <stdlib.h>
@@ -6,14 +6,23 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 
 #include "door/startup.h"
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
+#include "store/user_settings.h"
 
-bool MakeBenchHost(const std::string& root, int messages, const std::string& options) {
-  std::string command = std::string(NORDA_BUILD_DIR) + "/gthost make " + root + " --big " +
-                        std::to_string(messages) + " " + options + " --dosbin " + NORDA_BUILD_DIR + "/dosbin";
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Gthost() { return std::string(NORDA_BUILD_DIR) + "/gthost"; }
+
+// Runs a gthost command and sets the "export NAME='VALUE'" lines it prints.
+bool SetEnvironmentOf(const std::string& command) {
   FILE* out = popen(command.c_str(), "r");
   if (out == nullptr) return false;
   char line[4096];
@@ -28,13 +37,118 @@ bool MakeBenchHost(const std::string& root, int messages, const std::string& opt
   return pclose(out) == 0;
 }
 
+// The sample's per-conference and per-packet limits raised so the whole
+// board goes in (the limits scale by connect speed / 2400: 6 at 14400).
+void RaiseLimits(const std::string& root) {
+  std::string name = root + "/GT/NORDA.CNF";
+  std::ifstream in(name, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  for (const char* key : {"MA=", "MP="}) {
+    size_t at = text.find(std::string("\n") + key);
+    if (at == std::string::npos) continue;
+    size_t end = text.find_first_of(" \r\n", at + 4);
+    text.replace(at + 4, end - at - 4, "10000");
+  }
+  std::ofstream(name, std::ios::binary) << text;
+}
+
+// JOHN DOE's settings with limits that let the whole board in.
+void WriteSettings(const std::string& root, char compression) {
+  std::string file(2 * SettingsRecordSize, '\0');
+  UserSettings john = DefaultSettings("JOHN DOE");
+  john.Compression = compression;
+  john.Online = 0;
+  john.MaxPacketKb = 65535;
+  john.MaxPerConference = 65535;
+  john.MaxPerPacket = 65535;
+  EncodeSettings(DefaultSettings(SettingsRevision), reinterpret_cast<uint8_t*>(file.data()));
+  EncodeSettings(john, reinterpret_cast<uint8_t*>(file.data()) + SettingsRecordSize);
+  std::ofstream(root + "/GT/LINES/NORDA.CTL", std::ios::binary) << file;
+}
+
+// What a file or folder under the host is: folder or not, size and time.
+struct Entry {
+  bool Folder = false;
+  uintmax_t Bytes = 0;
+  fs::file_time_type Modified;
+  bool operator==(const Entry&) const = default;
+};
+
+std::map<std::string, Entry> ListHost(const std::string& root) {
+  std::map<std::string, Entry> entries;
+  std::error_code failed;
+  for (const fs::directory_entry& item : fs::recursive_directory_iterator(root, failed)) {
+    Entry entry;
+    entry.Folder = item.is_directory(failed);
+    if (!entry.Folder) entry.Bytes = item.file_size(failed);
+    entry.Modified = item.last_write_time(failed);
+    entries[fs::relative(item.path(), root).string()] = entry;
+  }
+  return entries;
+}
+
+}  // namespace
+
+bool MakeBenchHost(const std::string& root, int messages, const std::string& options) {
+  return SetEnvironmentOf(Gthost() + " make " + root + " --big " + std::to_string(messages) + " " + options +
+                          " --dosbin " + NORDA_BUILD_DIR + "/dosbin");
+}
+
+bool UseBenchHost(const std::string& root) { return SetEnvironmentOf(Gthost() + " env " + root); }
+
+bool MakeDownloadHost(const std::string& root, int messages, char compression) {
+  if (!MakeBenchHost(root, messages)) return false;
+  // The sample has the caller nearly up to date on the big board: from the start.
+  std::string member = Gthost() + " member " + root + " \"JOHN DOE\" BIG --lastread 0 > /dev/null";
+  if (system(member.c_str()) != 0) return false;
+  RaiseLimits(root);
+  WriteSettings(root, compression);
+  return ReadyPrepackDownload(root);
+}
+
 bool ReadyPrepackDownload(const std::string& root) {
   std::error_code failed;
-  std::filesystem::create_directories(root + "/OUT", failed);
+  fs::create_directories(root + "/OUT", failed);
   if (failed || chdir(root.c_str()) != 0) return false;
   DosResetMachine();
   KeyboardUseTestInput();
   KeyboardEndInput();
   CommandLine.Parameters = {"-", "C:", "XXD-JOHN", "DOE", "C:\\OUT"};
   return true;
+}
+
+bool KeepHost(HostKeeper& keeper, const std::string& root) {
+  keeper = HostKeeper{root, root + ".kept", {}};
+  std::error_code failed;
+  fs::remove_all(keeper.Copy, failed);
+  fs::copy(root, keeper.Copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, failed);
+  return !failed;
+}
+
+void LearnChanges(HostKeeper& keeper, const std::function<void()>& trial) {
+  std::map<std::string, Entry> before = ListHost(keeper.Root);
+  trial();
+  keeper.Changed.clear();
+  for (const auto& [name, entry] : ListHost(keeper.Root)) {
+    auto was = before.find(name);
+    if (was == before.end() || (!entry.Folder && !(was->second == entry))) keeper.Changed.push_back(name);
+  }
+}
+
+void RestoreHost(const HostKeeper& keeper) {
+  std::error_code failed;
+  for (const std::string& name : keeper.Changed) {
+    fs::path kept = fs::path(keeper.Copy) / name, used = fs::path(keeper.Root) / name;
+    if (fs::is_regular_file(kept, failed)) {
+      fs::copy_file(kept, used, fs::copy_options::overwrite_existing, failed);
+    } else {
+      fs::remove_all(used, failed);
+    }
+  }
+}
+
+void RemoveHost(const HostKeeper& keeper) {
+  std::error_code failed;
+  fs::remove_all(keeper.Root, failed);
+  fs::remove_all(keeper.Copy, failed);
 }

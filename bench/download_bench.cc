@@ -10,8 +10,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,51 +21,11 @@
 #include "external/run_external.h"
 #include "menus/download_command.h"
 #include "platform/dos/dos.h"
-#include "platform/keyboard/keyboard.h"
 #include "qwk/download.h"
-#include "store/user_settings.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The host, with the caller's pointer of the big board at its start.
-bool MakeHost(const std::string& root, int messages) {
-  if (!MakeBenchHost(root, messages)) return false;
-  // The sample has the caller nearly up to date on the big board: from the start.
-  std::string member = std::string(NORDA_BUILD_DIR) + "/gthost member " + root +
-                       " \"JOHN DOE\" BIG --lastread 0 > /dev/null";
-  return system(member.c_str()) == 0;
-}
-
-// The sample's per-conference and per-packet limits raised so the whole
-// board goes in (the limits scale by connect speed / 2400: 6 at 14400).
-void RaiseLimits(const std::string& root) {
-  std::string name = root + "/GT/NORDA.CNF";
-  std::ifstream in(name, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), {});
-  for (const char* key : {"MA=", "MP="}) {
-    size_t at = text.find(std::string("\n") + key);
-    if (at == std::string::npos) continue;
-    size_t end = text.find_first_of(" \r\n", at + 4);
-    text.replace(at + 4, end - at - 4, "10000");
-  }
-  std::ofstream(name, std::ios::binary) << text;
-}
-
-// JOHN DOE's settings with limits that let the whole board in.
-void WriteSettings(const std::string& root, char compression) {
-  std::string file(2 * SettingsRecordSize, '\0');
-  UserSettings john = DefaultSettings("JOHN DOE");
-  john.Compression = compression;
-  john.Online = 0;
-  john.MaxPacketKb = 65535;
-  john.MaxPerConference = 65535;
-  john.MaxPerPacket = 65535;
-  EncodeSettings(DefaultSettings(SettingsRevision), reinterpret_cast<uint8_t*>(file.data()));
-  EncodeSettings(john, reinterpret_cast<uint8_t*>(file.data()) + SettingsRecordSize);
-  std::ofstream(root + "/GT/LINES/NORDA.CTL", std::ios::binary) << file;
-}
 
 // Seconds of `zip -9` alone on the packet's members, as the PKZIP stand-in
 // runs it; -1 when the packet cannot be unpacked.
@@ -92,12 +50,7 @@ int main(int argc, char** argv) {
   // The door's own system calls, on a host of its own made alike.
   std::string counted = MakeBenchFolder("norda_bench");
   if (counted.empty()) return 1;
-  auto ready = [&](const std::string& root) {
-    if (!MakeHost(root, messages)) return false;
-    RaiseLimits(root);
-    WriteSettings(root, compression);
-    return ReadyPrepackDownload(root);
-  };
+  auto ready = [&](const std::string& root) { return MakeDownloadHost(root, messages, compression); };
   auto doorStart = [] {
     StartDoor();
     StartSwapping();

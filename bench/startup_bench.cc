@@ -2,8 +2,20 @@
 // timed in this process: a prepack download's "- C: XXD-JOHN DOE C:\OUT" up
 // to the moment the door is ready for its first command, with its system
 // calls. Prints the figures; not a test.
+//
+//   startup_bench [CONFERENCES [USERS [ROUNDS]]] [--against BASE]
+//
+// Every round starts the door afresh in a child of this process on a host
+// put back as gthost made it, and the time is the median of the rounds;
+// the system calls are counted in a run of their own (counting slows every
+// call). With --against, every round also starts the door on a host of
+// BASE conferences (and as many users), the two in turn, so that a burst
+// of load on the machine falls on both alike; then what a conference costs
+// is printed: the system calls of the larger start-up less the smaller's,
+// a conference, and the one's time over the other's, round by round.
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,55 +27,143 @@
 #include "external/exec_swap.h"
 #include "platform/dos/dos.h"
 
-namespace fs = std::filesystem;
+namespace {
+
+const char* const Usage =
+    "startup_bench [CONFERENCES [USERS [ROUNDS]]] [--against BASE]   (defaults 500, 10000 and 5)";
+
+// One host size with its runs.
+struct HostSize {
+  long Conferences = 0;
+  HostKeeper Host;
+  long Calls = -1;
+  std::vector<double> Seconds;
+};
+
+void DoorStart() {
+  StartDoor();
+  StartSwapping();
+}
+
+// The host ready for a start-up in this process, as gthost made it.
+bool ReadyFor(const HostSize& size) {
+  RestoreHost(size.Host);
+  return UseBenchHost(size.Host.Root) && ReadyPrepackDownload(size.Host.Root);
+}
+
+// One start-up in a child of this process: its seconds, -1 when it failed.
+double TimedStartUp(const HostSize& size) {
+  std::string bytes = InChild([&] {
+    if (!ReadyFor(size)) return std::string();
+    double start = WallSeconds();
+    try {
+      DoorStart();
+    } catch (const DosProgramEnd&) {
+      return std::string();
+    }
+    double seconds = WallSeconds() - start;
+    return std::string(reinterpret_cast<const char*>(&seconds), sizeof seconds);
+  });
+  double seconds = -1;
+  if (bytes.size() == sizeof seconds) bytes.copy(reinterpret_cast<char*>(&seconds), sizeof seconds);
+  return seconds;
+}
+
+// The host made and kept, what a start-up changes in it learnt, its system
+// calls counted. False when gthost failed or the door did not start.
+bool Prepare(HostSize& size, long users) {
+  std::string root = MakeBenchFolder("norda_bench");
+  std::string options = "--conferences " + std::to_string(size.Conferences) + " --users " + std::to_string(users);
+  if (root.empty() || !MakeBenchHost(root, 10, options) || !KeepHost(size.Host, root)) {
+    fprintf(stderr, "startup_bench: gthost make failed\n");
+    return false;
+  }
+  double trial = -1;
+  LearnChanges(size.Host, [&] { trial = TimedStartUp(size); });
+  if (trial < 0) {
+    fprintf(stderr, "startup_bench: the door did not start on %ld conferences\n", size.Conferences);
+    return false;
+  }
+  size.Calls = CountInChild([&] { return ReadyFor(size); }, {DoorStart})[0].All;
+  return true;
+}
+
+void PrintRange(const char* what, const std::vector<double>& values, const char* format) {
+  std::vector<double> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  printf("  %-26s", what);
+  printf(format, Median(values));
+  printf("  [");
+  printf(format, sorted.front());
+  printf(" - ");
+  printf(format, sorted.back());
+  printf("]\n");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  const char* usage = "startup_bench [CONFERENCES [USERS]]   (defaults 500 and 10000)";
-  std::vector<std::string> args = BenchArguments(argc, argv, usage);
-  long conferences = CountArgument(args, 0, 500, 1, usage);
-  long users = CountArgument(args, 1, 10000, 1, usage);
-  std::string options = "--conferences " + std::to_string(conferences) + " --users " + std::to_string(users);
-  auto doorStart = [] {
-    StartDoor();
-    StartSwapping();
-  };
-  // The system calls, on a host of their own made alike.
-  std::string counted = MakeBenchFolder("norda_bench");
-  if (counted.empty()) return 1;
-  SyscallCount calls = CountInChild([&] { return MakeBenchHost(counted, 10, options) && ReadyPrepackDownload(counted); },
-                                    {doorStart})[0];
-  std::error_code ignored;
-  fs::remove_all(counted, ignored);
+  std::vector<std::string> args = BenchArguments(argc, argv, Usage);
+  long against = 0;
+  for (size_t k = 0; k < args.size(); ++k) {
+    if (args[k] != "--against") continue;
+    against = CountArgument(args, k + 1, -1, 1, Usage);
+    if (against < 0) CountArgument({"--against"}, 0, 0, 1, Usage);  // no number: the usage
+    args.erase(args.begin() + long(k), args.begin() + long(k) + 2);
+    break;
+  }
+  long conferences = CountArgument(args, 0, 500, 1, Usage);
+  long users = CountArgument(args, 1, 10000, 1, Usage);
+  int rounds = static_cast<int>(CountArgument(args, 2, 5, 1, Usage));
 
-  std::string root = MakeBenchFolder("norda_bench");
-  if (root.empty()) return 1;
-  if (!MakeBenchHost(root, 10, options)) {
-    fprintf(stderr, "startup_bench: gthost make failed\n");
+  HostSize large, base;
+  large.Conferences = conferences;
+  base.Conferences = against;
+  bool paired = against > 0;
+  bool ready = Prepare(large, users) && (!paired || Prepare(base, users));
+  std::vector<double> ratios;
+  // A round that failed is run again, up to as many again, and never shown.
+  for (int round = 1; ready && int(large.Seconds.size()) < rounds && round <= 2 * rounds; ++round) {
+    double smaller = paired ? TimedStartUp(base) : 0;
+    double larger = TimedStartUp(large);
+    if (larger <= 0 || smaller < 0) continue;
+    large.Seconds.push_back(larger);
+    if (!paired) continue;
+    base.Seconds.push_back(smaller);
+    ratios.push_back(larger / smaller);
+    printf("  round %d: %ld conferences %.2f ms, %ld conferences %.2f ms, ratio %.2f\n", round, against,
+           smaller * 1e3, conferences, larger * 1e3, larger / smaller);
+  }
+  RemoveHost(large.Host);
+  if (paired) RemoveHost(base.Host);
+  if (!ready || int(large.Seconds.size()) < rounds) {
+    fprintf(stderr, "startup_bench: %zu of %d rounds succeeded: no figures\n", large.Seconds.size(), rounds);
     return 1;
   }
-  if (!ReadyPrepackDownload(root)) return 1;
 
-  double startUp = 0, cpu = 0;
-  try {
-    double start = WallSeconds(), startCpu = CpuSeconds();
-    doorStart();
-    startUp = WallSeconds() - start;
-    cpu = CpuSeconds() - startCpu;
-  } catch (const DosProgramEnd& end) {
-    fprintf(stderr, "startup_bench: the door ended early (exit %d)\n", end.ExitCode);
-    return 1;
-  }
-  printf("start-up, %ld conferences, %ld users\n", conferences, users);
-  printf("  wall             %8.4f s\n", startUp);
-  printf("  processor        %8.4f s\n", cpu);
-  if (calls.All >= 0) {
-    printf("  system calls     %8ld\n", calls.All);
+  printf("start-up, %ld conferences, %ld users, median of %d rounds [lowest - highest]\n", conferences, users,
+         rounds);
+  PrintRange("wall, s", large.Seconds, "%.4f");
+  if (large.Calls >= 0) {
+    printf("  system calls              %ld\n", large.Calls);
   } else {
-    printf("  system calls     not counted (neither perf tracepoints nor strace here)\n");
+    printf("  system calls              not counted (neither perf tracepoints nor strace here)\n");
   }
-  printf("  peak resident    %8ld KB\n", PeakKb());
-  PrintFigure("startup_s", startUp);
-  if (calls.All >= 0) PrintFigure("startup_syscalls", double(calls.All));
-  fs::remove_all(root, ignored);
+  PrintFigure("startup_s", Median(large.Seconds));
+  if (large.Calls >= 0) PrintFigure("startup_syscalls", double(large.Calls));
+  if (!paired) return 0;
+
+  printf("against %ld conferences, the two in turn in every round\n", against);
+  PrintRange("wall, s", base.Seconds, "%.4f");
+  PrintRange("time, larger / smaller", ratios, "%.2f");
+  PrintFigure("base_startup_s", Median(base.Seconds));
+  PrintFigure("time_ratio", Median(ratios));
+  if (large.Calls >= 0 && base.Calls >= 0 && conferences != against) {
+    double each = double(large.Calls - base.Calls) / double(conferences - against);
+    printf("  system calls              %ld, %.2f a conference: (%ld - %ld) / %ld conferences\n", base.Calls, each,
+           large.Calls, base.Calls, conferences - against);
+    PrintFigure("base_startup_syscalls", double(base.Calls));
+    PrintFigure("syscalls_per_conference", each);
+  }
   return 0;
 }

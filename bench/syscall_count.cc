@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "bench/bench_figures.h"
@@ -89,35 +90,59 @@ long TracerOfSelf() {
   return 0;
 }
 
-// strace -c attached to this process; true once it traces. Its own
-// messages go nowhere, its summary to count.TraceFile.
-bool StartStrace(SyscallCount& count) {
-  char name[] = "/tmp/syscall_count_XXXXXX";
-  int file = mkstemp(name);
-  if (file < 0) return false;
-  close(file);
-  count.TraceFile = name;
+// strace attached to this process with the options, writing to `output`;
+// its pid once it traces, -1 when it could not attach. Its own messages go
+// nowhere.
+pid_t AttachStrace(const std::vector<std::string>& options, const std::string& output) {
   prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);  // where Yama asks for leave
-  std::string self = std::to_string(getpid());
+  std::vector<std::string> words = {"strace", "-o", output, "-p", std::to_string(getpid())};
+  words.insert(words.begin() + 1, options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   fflush(stdout);
-  count.Tracer = fork();
-  if (count.Tracer == 0) {
+  pid_t tracer = fork();
+  if (tracer == 0) {
     int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, 1);
     dup2(quiet, 2);
-    execlp("strace", "strace", "-c", "-o", name, "-p", self.c_str(), static_cast<char*>(nullptr));
+    execvp("strace", argv.data());
     _exit(127);
   }
   double giveUp = WallSeconds() + 5;
-  while (count.Tracer > 0 && TracerOfSelf() != count.Tracer) {
-    if (waitpid(count.Tracer, nullptr, WNOHANG) != 0 || WallSeconds() > giveUp) {
-      kill(count.Tracer, SIGKILL);
-      waitpid(count.Tracer, nullptr, 0);
-      count.Tracer = -1;
+  while (tracer > 0 && TracerOfSelf() != tracer) {
+    if (waitpid(tracer, nullptr, WNOHANG) != 0 || WallSeconds() > giveUp) {
+      kill(tracer, SIGKILL);
+      waitpid(tracer, nullptr, 0);
+      tracer = -1;
     }
     usleep(1000);
   }
-  if (count.Tracer < 0) unlink(name);
+  return tracer;
+}
+
+// A new empty file for strace to write; "" when none could be made.
+std::string TraceFileName() {
+  char name[] = "/tmp/syscall_count_XXXXXX";
+  int file = mkstemp(name);
+  if (file < 0) return "";
+  close(file);
+  return name;
+}
+
+// strace detaches and finishes its output.
+void DetachStrace(pid_t tracer) {
+  kill(tracer, SIGINT);
+  waitpid(tracer, nullptr, 0);
+}
+
+// strace -c attached to this process; true once it traces. Its summary
+// goes to count.TraceFile.
+bool StartStrace(SyscallCount& count) {
+  count.TraceFile = TraceFileName();
+  if (count.TraceFile.empty()) return false;
+  count.Tracer = AttachStrace({"-c"}, count.TraceFile);
+  if (count.Tracer < 0) unlink(count.TraceFile.c_str());
   return count.Tracer > 0;
 }
 
@@ -145,8 +170,7 @@ void ReadStraceSummary(SyscallCount& count) {
 }
 
 void StopStrace(SyscallCount& count) {
-  kill(count.Tracer, SIGINT);  // strace detaches and writes its summary
-  waitpid(count.Tracer, nullptr, 0);
+  DetachStrace(count.Tracer);
   count.Tracer = -1;
   ReadStraceSummary(count);
   unlink(count.TraceFile.c_str());
@@ -195,4 +219,36 @@ std::vector<SyscallCount> CountInChild(const std::function<bool()>& setup,
     counts[k].Stats = three[2];
   }
   return counts;
+}
+
+std::vector<std::string> FilesOpenedInChild(const std::function<bool()>& setup, const std::function<void()>& stretch) {
+  std::string listed = InChild([&] {
+    std::string files;
+    std::string trace = TraceFileName();
+    if (trace.empty() || !setup()) return files;
+    // -y follows every descriptor a call gives back with its path: "= 5</the/file>".
+    pid_t tracer = AttachStrace({"-y", "-e", "trace=open,openat,openat2,creat"}, trace);
+    if (tracer < 0) return files;
+    try {
+      stretch();
+    } catch (...) {  // what was opened before stands
+    }
+    DetachStrace(tracer);
+    std::ifstream output(trace);
+    std::set<std::string> seen;
+    for (std::string line; std::getline(output, line);) {
+      size_t at = line.rfind("= ");
+      if (at == std::string::npos || line.back() != '>') continue;
+      size_t path = line.find('<', at);
+      if (path == std::string::npos) continue;
+      std::string name = line.substr(path + 1, line.size() - path - 2);
+      if (seen.insert(name).second) files += name + '\n';
+    }
+    unlink(trace.c_str());
+    return files;
+  });
+  std::vector<std::string> files;
+  std::istringstream lines(listed);
+  for (std::string line; std::getline(lines, line);) files.push_back(line);
+  return files;
 }

@@ -1,6 +1,7 @@
 // The system calls of this process counted over a stretch: by the kernel's
 // tracepoints through perf where the host lets them be read, else by strace
 // attached to this process, so that the figures exist on any Linux machine.
+// And the files a stretch opened, as strace saw them.
 #pragma once
 
 #include <sys/types.h>
@@ -31,3 +32,9 @@ void StopCounting(SyscallCount& count);
 // stretch that throws ends the child: it and the ones after it stay uncounted.
 std::vector<SyscallCount> CountInChild(const std::function<bool()>& setup,
                                        const std::vector<std::function<void()>>& stretches);
+
+// Runs setup (untraced; false lists nothing), then stretch in a child
+// process under strace, and gives the host paths of the files the stretch
+// opened, each once, in the order of their first opening; none when strace
+// could not attach. This process is left as it was.
+std::vector<std::string> FilesOpenedInChild(const std::function<bool()>& setup, const std::function<void()>& stretch);
