@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -117,38 +118,62 @@ bool ReadyPrepackDownload(const std::string& root) {
   return true;
 }
 
-bool KeepHost(HostKeeper& keeper, const std::string& root) {
-  keeper = HostKeeper{root, root + ".kept", {}};
-  std::error_code failed;
-  fs::remove_all(keeper.Copy, failed);
-  fs::copy(root, keeper.Copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, failed);
-  return !failed;
-}
-
-void LearnChanges(HostKeeper& keeper, const std::function<void()>& trial) {
-  std::map<std::string, Entry> before = ListHost(keeper.Root);
+HostChanges LearnChanges(const std::string& root, const std::function<void()>& trial) {
+  std::map<std::string, Entry> before = ListHost(root);
   trial();
-  keeper.Changed.clear();
-  for (const auto& [name, entry] : ListHost(keeper.Root)) {
-    auto was = before.find(name);
-    if (was == before.end() || (!entry.Folder && !(was->second == entry))) keeper.Changed.push_back(name);
+  HostChanges changes;
+  std::set<std::string> grown;
+  std::map<std::string, Entry> after = ListHost(root);
+  for (const auto& [name, entry] : before) {
+    if (!entry.Folder && !after.count(name)) changes.Files.push_back(name);  // the run removed it
   }
+  for (const auto& [name, entry] : after) {
+    auto was = before.find(name);
+    if (was == before.end()) {
+      std::string folder = fs::path(name).parent_path().string();
+      if ((folder.empty() || before.count(folder)) && grown.insert(folder).second) changes.Folders.push_back(folder);
+    } else if (!entry.Folder && !(was->second == entry)) {
+      changes.Files.push_back(name);
+    }
+  }
+  return changes;
 }
 
-void RestoreHost(const HostKeeper& keeper) {
+void AddChanges(HostChanges& changes, const HostChanges& more) {
+  auto add = [](std::vector<std::string>& to, const std::vector<std::string>& from) {
+    for (const std::string& name : from) {
+      if (std::find(to.begin(), to.end(), name) == to.end()) to.push_back(name);
+    }
+  };
+  add(changes.Files, more.Files);
+  add(changes.Folders, more.Folders);
+}
+
+void KeepHost(HostKeeper& keeper, const std::string& root, const HostChanges& changes) {
+  keeper = HostKeeper{root, {}, {}};
+  for (const std::string& name : changes.Files) {
+    std::ifstream in(fs::path(root) / name, std::ios::binary);
+    if (in) keeper.Files[name] = std::string((std::istreambuf_iterator<char>(in)), {});
+  }
   std::error_code failed;
-  for (const std::string& name : keeper.Changed) {
-    fs::path kept = fs::path(keeper.Copy) / name, used = fs::path(keeper.Root) / name;
-    if (fs::is_regular_file(kept, failed)) {
-      fs::copy_file(kept, used, fs::copy_options::overwrite_existing, failed);
-    } else {
-      fs::remove_all(used, failed);
+  for (const std::string& name : changes.Folders) {
+    std::set<std::string>& names = keeper.Folders[name];
+    for (const fs::directory_entry& item : fs::directory_iterator(fs::path(root) / name, failed)) {
+      names.insert(item.path().filename().string());
     }
   }
 }
 
-void RemoveHost(const HostKeeper& keeper) {
+void RestoreHost(const HostKeeper& keeper) {
+  for (const auto& [name, bytes] : keeper.Files) {
+    std::ofstream(fs::path(keeper.Root) / name, std::ios::binary | std::ios::trunc) << bytes;
+  }
   std::error_code failed;
-  fs::remove_all(keeper.Root, failed);
-  fs::remove_all(keeper.Copy, failed);
+  for (const auto& [name, names] : keeper.Folders) {
+    std::vector<fs::path> extra;
+    for (const fs::directory_entry& item : fs::directory_iterator(fs::path(keeper.Root) / name, failed)) {
+      if (!names.count(item.path().filename().string())) extra.push_back(item.path());
+    }
+    for (const fs::path& path : extra) fs::remove_all(path, failed);
+  }
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,17 +28,26 @@ bool MakeDownloadHost(const std::string& root, int messages, char compression);
 bool ReadyPrepackDownload(const std::string& root);
 
 // A host kept as it was made, so that every run of the door on it starts
-// from the same files: a copy beside it, and the files a run changes or
-// makes, learnt from a first run.
-struct HostKeeper {
-  std::string Root, Copy;
-  std::vector<std::string> Changed;  // relative to Root: put back from Copy, or removed when Copy has none
+// from the same files: what a run changes is learnt from a trial run on a
+// host made alike, and kept, and put back before each run.
+struct HostChanges {
+  std::vector<std::string> Files;    // relative to the host: written over or removed
+  std::vector<std::string> Folders;  // and folders that gained files or folders
 };
-// Copies the host; false when it could not.
-bool KeepHost(HostKeeper& keeper, const std::string& root);
-// Runs `trial` (which may run the door on the host), then notes what it changed.
-void LearnChanges(HostKeeper& keeper, const std::function<void()>& trial);
-// Puts the host back as it was made.
+// Runs `trial` (which may run the door on the host at `root`), then gives
+// what it changed there.
+HostChanges LearnChanges(const std::string& root, const std::function<void()>& trial);
+// Adds what `more` changed to `changes`.
+void AddChanges(HostChanges& changes, const HostChanges& more);
+
+struct HostKeeper {
+  std::string Root;
+  std::map<std::string, std::string> Files;            // the bytes of each as made
+  std::map<std::string, std::set<std::string>> Folders;  // the names in each as made
+};
+// Keeps what the changes would alter of the host at `root` (the bytes of
+// each file, the names in each folder).
+void KeepHost(HostKeeper& keeper, const std::string& root, const HostChanges& changes);
+// Puts the host back as it was made: the files' bytes, and nothing in the
+// folders that was not there.
 void RestoreHost(const HostKeeper& keeper);
-// Removes the host and its copy.
-void RemoveHost(const HostKeeper& keeper);

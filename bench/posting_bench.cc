@@ -9,10 +9,19 @@
 //
 //   posting_bench [REPLIES [MESSAGES [ROUNDS]]]
 //
-// Every run has a host of its own from `gthost make --big MESSAGES`, laid
-// out as gthost lays out every board (texts in both storage modes), with
-// the packet C:\IN\NORDATST.REP from JOHN DOE; the runs take turns over
-// the rounds, and each figure is the median of its rounds.
+// The runs share one host from `gthost make --big MESSAGES`, laid out as
+// gthost lays out every board (texts in both storage modes), put back as it
+// was made before every run (and the disk written out, so that no run pays
+// for the writing of another), with the packet C:\IN\NORDATST.REP from
+// JOHN DOE, of the replies or of none. The load on a shared
+// machine adds whole slices of 10 to 30 ms to a run now and then, and
+// never takes any away; beside a packet's run of a few tens of
+// milliseconds that moves a rate by half. So a round runs each of the four
+// (the packet and the empty one, in process and whole door) five times,
+// in turn, and keeps the quickest of each; its rates are the quickest
+// packet's run less the quickest empty one's of the same kind, and each
+// figure is the median of the rounds, the agreement of the two rates taken
+// round by round.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,7 +53,8 @@ namespace {
 
 constexpr int BigConference = 3;
 constexpr const char* BigBoard = "/GT/MSG/BIG/MESSAGE.CTL";
-constexpr int Repeats = 5;  // the scan pass and cat: the best of several, for the page cache
+constexpr int Repeats = 5;    // the scan pass and cat: the best of several, for the page cache
+constexpr int Tries = 5;      // runs of each kind in a round, the quickest kept
 
 // The message file of a packet of replies into the big board.
 std::string ReplyFileOf(int replies) {
@@ -67,16 +78,34 @@ std::string ReplyFileOf(int replies) {
   return file;
 }
 
-// A host of its own in a new folder, its environment set, with the reply
-// packet in C:\IN packed by zip as an offline reader packs it; "" when
-// it could not be made.
-std::string MakePostingHost(int replies, int messages) {
-  std::string root = MakeBenchFolder("posting_bench");
-  if (root.empty() || !MakeBenchHost(root, messages)) return "";
+// The reply packet C:\IN\NORDATST.REP of the host at `root`, packed by zip
+// as an offline reader packs it; false when zip failed.
+bool PackReplies(const std::string& root, int replies) {
   fs::create_directories(root + "/IN");
   std::ofstream(root + "/IN/NORDATST.MSG", std::ios::binary) << ReplyFileOf(replies);
   std::string zip = "zip -q -j -m '" + root + "/IN/NORDATST.REP' '" + root + "/IN/NORDATST.MSG' > /dev/null";
-  return system(zip.c_str()) == 0 ? root : "";
+  return system(zip.c_str()) == 0;
+}
+
+// A host of its own in a new folder, its environment set, with the reply
+// packet; "" when it could not be made.
+std::string MakePostingHost(int replies, int messages) {
+  std::string root = MakeBenchFolder("posting_bench");
+  if (root.empty() || !MakeBenchHost(root, messages) || !PackReplies(root, replies)) return "";
+  return root;
+}
+
+// The bytes of a reply packet of so many replies.
+std::string PacketBytes(int replies) {
+  std::string folder = MakeBenchFolder("posting_bench");
+  std::string bytes;
+  if (!folder.empty() && PackReplies(folder, replies)) {
+    std::ifstream in(folder + "/IN/NORDATST.REP", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  return bytes;
 }
 
 // The replies the big board gained over the messages it was made with.
@@ -87,22 +116,13 @@ long PostedInto(const std::string& root, int messages) {
 }
 
 // cat run directly, not through a shell, so that the reference is not
-// slowed by a shell's start: the best of the runs that read the file
-// whole, -1 when none did.
+// slowed by a shell's start: the best of the runs, -1 when none read the
+// file whole.
 double CatSeconds(const std::string& path) {
   double best = -1;
   for (int k = 0; k < Repeats; ++k) {
-    double start = WallSeconds();
-    pid_t child = fork();
-    if (child == 0) {
-      if (!freopen("/dev/null", "w", stdout)) _exit(127);
-      execlp("cat", "cat", path.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = -1;
-    if (child > 0) waitpid(child, &status, 0);
-    double seconds = WallSeconds() - start;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && (best < 0 || seconds < best)) best = seconds;
+    double seconds = TimeProgram({"cat", path}, "/");
+    if (seconds >= 0 && (best < 0 || seconds < best)) best = seconds;
   }
   return best;
 }
@@ -131,16 +151,15 @@ struct Run {
 };
 
 // The door's upload in a child of this process, so that every run starts
-// the door afresh: the prepack upload of the packet, started as the door
-// starts, its U command timed up to its end.
-Run InProcess(int replies, int messages, bool withScan) {
+// the door afresh: the prepack upload of the host's packet, started as the
+// door starts, its U command timed up to its end.
+Run InProcess(const std::string& root, int messages, bool withScan) {
   std::string bytes = InChild([&] {
     Run run;
     int quiet = open("/dev/null", O_WRONLY);  // the outside programs' words, as for the whole door
     dup2(quiet, 1);
     dup2(quiet, 2);
-    std::string root = MakePostingHost(replies, messages);
-    if (root.empty() || chdir(root.c_str()) != 0) return std::string();
+    if (!UseBenchHost(root) || chdir(root.c_str()) != 0) return std::string();
     DosResetMachine();
     KeyboardUseTestInput();
     KeyboardEndInput();
@@ -161,8 +180,6 @@ Run InProcess(int replies, int messages, bool withScan) {
     } catch (const DosProgramEnd&) {  // ended before its upload: a failed run
     }
     run.Posted = PostedInto(root, messages);
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
     return std::string(reinterpret_cast<const char*>(&run), sizeof run);
   });
   Run run;
@@ -172,10 +189,9 @@ Run InProcess(int replies, int messages, bool withScan) {
 
 // The whole door, "norda - C: XXU-JOHN DOE C:\IN" in the host's folder,
 // timed from its start to its end; a run that does not end with 0 failed.
-Run WholeDoor(int replies, int messages) {
+Run WholeDoor(const std::string& root, int messages) {
   Run run;
-  std::string root = MakePostingHost(replies, messages);
-  if (root.empty()) return run;
+  if (!UseBenchHost(root)) return run;
   std::string door = std::string(NORDA_BUILD_DIR) + "/norda";
   fflush(stdout);
   double start = WallSeconds();
@@ -194,17 +210,38 @@ Run WholeDoor(int replies, int messages) {
   double seconds = WallSeconds() - start;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) run.Seconds = seconds;
   run.Posted = PostedInto(root, messages);
-  std::error_code ignored;
-  fs::remove_all(root, ignored);
   return run;
 }
 
+// The host, made once, with what a run of either kind changes in it
+// learnt on a host made alike; false when it could not be made.
+bool KeptPostingHost(HostKeeper& keeper, int replies, int messages) {
+  std::string trial = MakePostingHost(replies, messages);
+  if (trial.empty()) return false;
+  HostChanges changes = LearnChanges(trial, [&] { InProcess(trial, messages, false); });
+  AddChanges(changes, LearnChanges(trial, [&] { WholeDoor(trial, messages); }));
+  std::error_code ignored;
+  fs::remove_all(trial, ignored);
+  std::string root = MakePostingHost(replies, messages);
+  if (root.empty()) return false;
+  KeepHost(keeper, root, changes);
+  return true;
+}
+
+// The host put back as made, with the reply packet given in C:\IN, and
+// nothing of it or of any run before still being written out while the
+// next run is timed.
+const std::string& Restored(const HostKeeper& keeper, const std::string& packet) {
+  RestoreHost(keeper);
+  std::ofstream(keeper.Root + "/IN/NORDATST.REP", std::ios::binary | std::ios::trunc) << packet;
+  sync();
+  return keeper.Root;
+}
+
 // Replies a second of posting: the packet's run less the empty packet's.
-double Rate(const Run& packet, const Run& empty) {
-  if (packet.Seconds < 0 || empty.Seconds < 0 || packet.Posted <= 0 || packet.Seconds <= empty.Seconds) {
-    return -1;
-  }
-  return double(packet.Posted) / (packet.Seconds - empty.Seconds);
+double Rate(const Run& packet, double empty) {
+  if (packet.Seconds < 0 || packet.Posted <= 0 || packet.Seconds <= empty) return -1;
+  return double(packet.Posted) / (packet.Seconds - empty);
 }
 
 }  // namespace
@@ -216,38 +253,60 @@ int main(int argc, char** argv) {
   int messages = static_cast<int>(CountArgument(args, 1, 60000, 1, usage));
   int rounds = static_cast<int>(CountArgument(args, 2, 3, 1, usage));
   printf("posting %d replies into a board of %d messages, %d rounds\n", replies, messages, rounds);
-  std::vector<double> inProcess, door, scan, cat;
+  HostKeeper host;
+  std::string packetBytes = PacketBytes(replies), emptyBytes = PacketBytes(0);
+  if (packetBytes.empty() || emptyBytes.empty() || !KeptPostingHost(host, replies, messages)) {
+    fprintf(stderr, "posting_bench: gthost make failed\n");
+    return 1;
+  }
+
+  std::vector<double> inProcess, door, agreement, scan, cat;
   long posted = -1;
   // A round that failed is run again, up to as many again, and never shown.
   for (int round = 1; int(inProcess.size()) < rounds && round <= 2 * rounds; ++round) {
-    Run packet = InProcess(replies, messages, true);
-    Run empty = InProcess(0, messages, false);
-    Run doorPacket = WholeDoor(replies, messages);
-    Run doorEmpty = WholeDoor(0, messages);
-    double here = Rate(packet, empty), whole = Rate(doorPacket, doorEmpty);
-    printf("  round %d: in process %.3f s less %.3f s empty (%ld posted), whole door %.3f s less %.3f s (%ld posted)\n",
-           round, packet.Seconds, empty.Seconds, packet.Posted, doorPacket.Seconds, doorEmpty.Seconds,
+    Run packet, doorPacket, empty, doorEmpty;
+    bool failed = false;
+    for (int k = 0; k < Tries; ++k) {
+      Run runs[4] = {InProcess(Restored(host, packetBytes), messages, k == 0),
+                     WholeDoor(Restored(host, packetBytes), messages), InProcess(Restored(host, emptyBytes), messages, false),
+                     WholeDoor(Restored(host, emptyBytes), messages)};
+      Run* quickest[4] = {&packet, &doorPacket, &empty, &doorEmpty};
+      for (int kind = 0; kind < 4; ++kind) {
+        failed = failed || runs[kind].Seconds < 0 || (kind < 2 && runs[kind].Posted <= 0);
+        if (k == 0 || runs[kind].Seconds < quickest[kind]->Seconds) {
+          if (k == 0) *quickest[kind] = runs[kind];
+          quickest[kind]->Seconds = runs[kind].Seconds;
+        }
+      }
+    }
+    printf("  round %d: in process %.3f s, empty %.3f s; whole door %.3f s, empty %.3f s (%ld and %ld posted)\n",
+           round, packet.Seconds, empty.Seconds, doorPacket.Seconds, doorEmpty.Seconds, packet.Posted,
            doorPacket.Posted);
-    if (here < 0 || whole < 0 || packet.Posted != doorPacket.Posted || packet.Cat < 0) {
+    double here = Rate(packet, empty.Seconds), whole = Rate(doorPacket, doorEmpty.Seconds);
+    if (failed || packet.Posted != doorPacket.Posted || packet.Cat < 0 || here < 0 || whole < 0) {
       printf("  round %d failed; not counted\n", round);
       continue;
     }
     posted = packet.Posted;
     inProcess.push_back(here);
     door.push_back(whole);
+    agreement.push_back(here / whole);
     scan.push_back(packet.Scan);
     cat.push_back(packet.Cat);
   }
+  std::error_code ignored;
+  fs::remove_all(host.Root, ignored);
   if (int(inProcess.size()) < rounds) {
     printf("only %zu of %d rounds succeeded: no figures\n", inProcess.size(), rounds);
     return 1;
   }
-  double here = Median(inProcess), whole = Median(door);
-  printf("medians of %zu rounds\n", inProcess.size());
+  double here = Median(inProcess), whole = Median(door), agrees = Median(agreement);
+  auto [least, most] = std::minmax_element(agreement.begin(), agreement.end());
+  printf("medians of %zu rounds, each the quickest of %d runs of every kind\n", inProcess.size(), Tries);
   printf("  posted           %8ld\n", posted);
   printf("  in process       %8.0f replies/s\n", here);
-  printf("  whole door       %8.0f replies/s   in process / whole door %.2f (%s 20 %%)\n", whole, here / whole,
-         here / whole >= 0.8 && here / whole <= 1.2 ? "within" : "NOT within");
+  printf("  whole door       %8.0f replies/s   in process / whole door %.2f [%.2f - %.2f] (%s 20 %%)\n", whole,
+         agrees, *least, *most, agrees >= 0.8 && agrees <= 1.2 ? "within" : "NOT within");
   printf("  scan pass        %8.3f ms\n", Median(scan) * 1e3);
   printf("  cat MESSAGE.CTL  %8.3f ms   pass / cat %.2f\n", Median(cat) * 1e3, Median(scan) / Median(cat));
   PrintFigure("replies_per_s", here);

@@ -220,8 +220,8 @@ int main(int argc, char** argv) {
     reads.push_back(cats[k] - start);
     ratios.push_back(reads.back() > 0 ? door[k] / reads.back() : 0);
   }
-  printf("  cat of %zu files, %.2f MB         %8.3f ms  (less %.3f ms of cat with no file)\n", files.size(),
-         double(bytes) / 1e6, Median(reads) * 1e3, start * 1e3);
+  printf("  cat of the %zu files the door read, %.2f MB, less %.3f ms of cat with no file:\n", files.size(),
+         double(bytes) / 1e6, start * 1e3);
   PrintRange("cat, less its start", reads, 1e3, "ms");
   if (*std::min_element(reads.begin(), reads.end()) <= 0) {
     printf("  cat took no longer than cat of no file in a round: no ratio\n");

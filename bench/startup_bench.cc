@@ -27,6 +27,8 @@
 #include "external/exec_swap.h"
 #include "platform/dos/dos.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 const char* const Usage =
@@ -46,15 +48,15 @@ void DoorStart() {
 }
 
 // The host ready for a start-up in this process, as gthost made it.
-bool ReadyFor(const HostSize& size) {
-  RestoreHost(size.Host);
-  return UseBenchHost(size.Host.Root) && ReadyPrepackDownload(size.Host.Root);
+bool ReadyFor(const HostKeeper& host) {
+  RestoreHost(host);
+  return UseBenchHost(host.Root) && ReadyPrepackDownload(host.Root);
 }
 
 // One start-up in a child of this process: its seconds, -1 when it failed.
-double TimedStartUp(const HostSize& size) {
+double TimedStartUp(const HostKeeper& host) {
   std::string bytes = InChild([&] {
-    if (!ReadyFor(size)) return std::string();
+    if (!ReadyFor(host)) return std::string();
     double start = WallSeconds();
     try {
       DoorStart();
@@ -69,22 +71,35 @@ double TimedStartUp(const HostSize& size) {
   return seconds;
 }
 
-// The host made and kept, what a start-up changes in it learnt, its system
-// calls counted. False when gthost failed or the door did not start.
-bool Prepare(HostSize& size, long users) {
+// A new host of the size; "" when gthost failed.
+std::string MakeHost(long conferences, long users) {
   std::string root = MakeBenchFolder("norda_bench");
-  std::string options = "--conferences " + std::to_string(size.Conferences) + " --users " + std::to_string(users);
-  if (root.empty() || !MakeBenchHost(root, 10, options) || !KeepHost(size.Host, root)) {
+  std::string options = "--conferences " + std::to_string(conferences) + " --users " + std::to_string(users);
+  if (root.empty() || !MakeBenchHost(root, 10, options)) {
     fprintf(stderr, "startup_bench: gthost make failed\n");
-    return false;
+    return "";
   }
-  double trial = -1;
-  LearnChanges(size.Host, [&] { trial = TimedStartUp(size); });
-  if (trial < 0) {
+  return root;
+}
+
+// The host made and kept (what a start-up changes in it learnt on a host
+// made alike), its system calls counted. False when gthost failed or the
+// door did not start.
+bool Prepare(HostSize& size, long users) {
+  std::string trial = MakeHost(size.Conferences, users);
+  if (trial.empty()) return false;
+  double seconds = -1;
+  HostChanges changes = LearnChanges(trial, [&] { seconds = TimedStartUp(HostKeeper{trial, {}, {}}); });
+  std::error_code ignored;
+  fs::remove_all(trial, ignored);
+  if (seconds < 0) {
     fprintf(stderr, "startup_bench: the door did not start on %ld conferences\n", size.Conferences);
     return false;
   }
-  size.Calls = CountInChild([&] { return ReadyFor(size); }, {DoorStart})[0].All;
+  std::string root = MakeHost(size.Conferences, users);
+  if (root.empty()) return false;
+  KeepHost(size.Host, root, changes);
+  size.Calls = CountInChild([&] { return ReadyFor(size.Host); }, {DoorStart})[0].All;
   return true;
 }
 
@@ -124,8 +139,8 @@ int main(int argc, char** argv) {
   std::vector<double> ratios;
   // A round that failed is run again, up to as many again, and never shown.
   for (int round = 1; ready && int(large.Seconds.size()) < rounds && round <= 2 * rounds; ++round) {
-    double smaller = paired ? TimedStartUp(base) : 0;
-    double larger = TimedStartUp(large);
+    double smaller = paired ? TimedStartUp(base.Host) : 0;
+    double larger = TimedStartUp(large.Host);
     if (larger <= 0 || smaller < 0) continue;
     large.Seconds.push_back(larger);
     if (!paired) continue;
@@ -134,8 +149,9 @@ int main(int argc, char** argv) {
     printf("  round %d: %ld conferences %.2f ms, %ld conferences %.2f ms, ratio %.2f\n", round, against,
            smaller * 1e3, conferences, larger * 1e3, larger / smaller);
   }
-  RemoveHost(large.Host);
-  if (paired) RemoveHost(base.Host);
+  std::error_code ignored;
+  fs::remove_all(large.Host.Root, ignored);
+  if (paired) fs::remove_all(base.Host.Root, ignored);
   if (!ready || int(large.Seconds.size()) < rounds) {
     fprintf(stderr, "startup_bench: %zu of %d rounds succeeded: no figures\n", large.Seconds.size(), rounds);
     return 1;
