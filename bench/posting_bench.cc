@@ -17,11 +17,11 @@
 // machine adds whole slices of 10 to 30 ms to a run now and then, and
 // never takes any away; beside a packet's run of a few tens of
 // milliseconds that moves a rate by half. So a round runs each of the four
-// (the packet and the empty one, in process and whole door) five times,
-// in turn, and keeps the quickest of each; its rates are the quickest
-// packet's run less the quickest empty one's of the same kind, and each
-// figure is the median of the rounds, the agreement of the two rates taken
-// round by round.
+// (the packet and the empty one, in process and whole door) five times, in
+// turn; its rates are the quickest packet's run of the round less the
+// quickest empty one's of the same kind over all the rounds (its cost is
+// the same in every round), and each figure is the median of the rounds,
+// the agreement of the two rates taken round by round.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -260,49 +260,65 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::vector<double> inProcess, door, agreement, scan, cat;
-  long posted = -1;
+  std::vector<Run> packets, doorPackets;
+  double empty = -1, doorEmpty = -1;  // the quickest of all the empty packet's runs of each kind
   // A round that failed is run again, up to as many again, and never shown.
-  for (int round = 1; int(inProcess.size()) < rounds && round <= 2 * rounds; ++round) {
-    Run packet, doorPacket, empty, doorEmpty;
+  for (int round = 1; int(packets.size()) < rounds && round <= 2 * rounds; ++round) {
+    Run packet, doorPacket;
+    std::vector<double> here, whole;
     bool failed = false;
     for (int k = 0; k < Tries; ++k) {
-      Run runs[4] = {InProcess(Restored(host, packetBytes), messages, k == 0),
-                     WholeDoor(Restored(host, packetBytes), messages), InProcess(Restored(host, emptyBytes), messages, false),
-                     WholeDoor(Restored(host, emptyBytes), messages)};
-      Run* quickest[4] = {&packet, &doorPacket, &empty, &doorEmpty};
-      for (int kind = 0; kind < 4; ++kind) {
-        failed = failed || runs[kind].Seconds < 0 || (kind < 2 && runs[kind].Posted <= 0);
-        if (k == 0 || runs[kind].Seconds < quickest[kind]->Seconds) {
-          if (k == 0) *quickest[kind] = runs[kind];
-          quickest[kind]->Seconds = runs[kind].Seconds;
+      Run runs[2] = {InProcess(Restored(host, packetBytes), messages, k == 0),
+                     WholeDoor(Restored(host, packetBytes), messages)};
+      here.push_back(InProcess(Restored(host, emptyBytes), messages, false).Seconds);
+      whole.push_back(WholeDoor(Restored(host, emptyBytes), messages).Seconds);
+      Run* quickest[2] = {&packet, &doorPacket};
+      for (int kind = 0; kind < 2; ++kind) {
+        failed = failed || runs[kind].Seconds < 0 || runs[kind].Posted <= 0;
+        if (k == 0) {
+          *quickest[kind] = runs[kind];  // with the posted count and, for the in-process run, the scan pass and cat
+        } else {
+          quickest[kind]->Seconds = std::min(quickest[kind]->Seconds, runs[kind].Seconds);
         }
       }
     }
+    double emptyHere = *std::min_element(here.begin(), here.end());
+    double emptyWhole = *std::min_element(whole.begin(), whole.end());
     printf("  round %d: in process %.3f s, empty %.3f s; whole door %.3f s, empty %.3f s (%ld and %ld posted)\n",
-           round, packet.Seconds, empty.Seconds, doorPacket.Seconds, doorEmpty.Seconds, packet.Posted,
-           doorPacket.Posted);
-    double here = Rate(packet, empty.Seconds), whole = Rate(doorPacket, doorEmpty.Seconds);
-    if (failed || packet.Posted != doorPacket.Posted || packet.Cat < 0 || here < 0 || whole < 0) {
+           round, packet.Seconds, emptyHere, doorPacket.Seconds, emptyWhole, packet.Posted, doorPacket.Posted);
+    failed = failed || packet.Posted != doorPacket.Posted || packet.Cat < 0 ||
+             *std::max_element(here.begin(), here.end()) < 0 || *std::max_element(whole.begin(), whole.end()) < 0;
+    if (failed || emptyHere < 0 || emptyWhole < 0) {
       printf("  round %d failed; not counted\n", round);
       continue;
     }
-    posted = packet.Posted;
-    inProcess.push_back(here);
-    door.push_back(whole);
-    agreement.push_back(here / whole);
-    scan.push_back(packet.Scan);
-    cat.push_back(packet.Cat);
+    packets.push_back(packet);
+    doorPackets.push_back(doorPacket);
+    empty = empty < 0 ? emptyHere : std::min(empty, emptyHere);
+    doorEmpty = doorEmpty < 0 ? emptyWhole : std::min(doorEmpty, emptyWhole);
   }
   std::error_code ignored;
   fs::remove_all(host.Root, ignored);
+  std::vector<double> inProcess, door, agreement, scan, cat;
+  for (size_t k = 0; k < packets.size(); ++k) {
+    double here = Rate(packets[k], empty), whole = Rate(doorPackets[k], doorEmpty);
+    if (here < 0 || whole < 0) continue;  // a packet no slower than the empty one says nothing
+    inProcess.push_back(here);
+    door.push_back(whole);
+    agreement.push_back(here / whole);
+    scan.push_back(packets[k].Scan);
+    cat.push_back(packets[k].Cat);
+  }
   if (int(inProcess.size()) < rounds) {
     printf("only %zu of %d rounds succeeded: no figures\n", inProcess.size(), rounds);
     return 1;
   }
+  long posted = packets[0].Posted;
   double here = Median(inProcess), whole = Median(door), agrees = Median(agreement);
   auto [least, most] = std::minmax_element(agreement.begin(), agreement.end());
-  printf("medians of %zu rounds, each the quickest of %d runs of every kind\n", inProcess.size(), Tries);
+  printf("medians of %zu rounds, each the quickest of %d runs, less the quickest empty packet's run of its kind\n",
+         inProcess.size(), Tries);
+  printf("  empty packet     %8.3f s in process, %.3f s whole door\n", empty, doorEmpty);
   printf("  posted           %8ld\n", posted);
   printf("  in process       %8.0f replies/s\n", here);
   printf("  whole door       %8.0f replies/s   in process / whole door %.2f [%.2f - %.2f] (%s 20 %%)\n", whole,
@@ -311,6 +327,7 @@ int main(int argc, char** argv) {
   printf("  cat MESSAGE.CTL  %8.3f ms   pass / cat %.2f\n", Median(cat) * 1e3, Median(scan) / Median(cat));
   PrintFigure("replies_per_s", here);
   PrintFigure("door_replies_per_s", whole);
+  PrintFigure("agreement", agrees);
   PrintFigure("scan_ms", Median(scan) * 1e3);
   PrintFigure("cat_ms", Median(cat) * 1e3);
   return 0;

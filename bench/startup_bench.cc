@@ -122,8 +122,11 @@ int main(int argc, char** argv) {
   long against = 0;
   for (size_t k = 0; k < args.size(); ++k) {
     if (args[k] != "--against") continue;
-    against = CountArgument(args, k + 1, -1, 1, Usage);
-    if (against < 0) CountArgument({"--against"}, 0, 0, 1, Usage);  // no number: the usage
+    if (k + 1 == args.size()) {
+      fprintf(stderr, "--against wants a number of conferences\nusage: %s\n", Usage);
+      return 2;
+    }
+    against = CountArgument(args, k + 1, 0, 1, Usage);
     args.erase(args.begin() + long(k), args.begin() + long(k) + 2);
     break;
   }

@@ -18,20 +18,21 @@ if [[ "${1:-}" == "--help" || "${1:-}" == "-h" ]]; then
 fi
 
 cmake -S . -B build >/dev/null
-cmake --build build -j"$(( $(nproc) < 5 ? $(nproc) : 5 ))" --target norda gthost packet_bench download_bench startup_bench posting_bench serial_bench \
+cmake --build build -j"$(( $(nproc) < 5 ? $(nproc) : 5 ))" --target norda gthost packet_bench download_bench prepack_bench startup_bench posting_bench serial_bench \
   dsz_bench dosbin_pkzip dosbin_pkunzip dosbin_command dosbin_dsz >/dev/null
 
 started=$(cut -d' ' -f1 /proc/loadavg)
 passes=3
 declare -A figure
 # Runs a benchmark; its "figure NAME VALUE" lines are kept as
-# figure[PASS.TAG.NAME]. A figure a run could not take is left out.
+# figure[PASS.TAG.NAME]. A figure a run could not take is left out, and a
+# run that failed leaves the others to go on.
 run() {
   local tag=$1
   shift
   echo "pass $pass: $*" >&2
   while read -r word name value; do
-    [[ "$word" == figure ]] && figure[$pass.$tag.$name]=$value
+    if [[ "$word" == figure ]]; then figure[$pass.$tag.$name]=$value; fi
   done < <("$@" 2>/dev/null || true)
 }
 
@@ -46,9 +47,10 @@ for pass in $(seq 1 $passes); do
   run startup.large build/bench/startup_bench 500 10000
   run users.small build/bench/startup_bench 500 1000
   run users.large build/bench/startup_bench 500 10000
-  run sample.c21 build/bench/startup_bench 21 10000
-  run sample.c510 build/bench/startup_bench 510 10000
-  run posting.small build/bench/posting_bench 500 6000 1
+  run sample build/bench/startup_bench 510 10000 5 --against 21
+  run prepack.small build/bench/prepack_bench 1000
+  run prepack.large build/bench/prepack_bench 10000
+  run posting.small build/bench/posting_bench 500 6000 3
   run posting.large build/bench/posting_bench 500 60000 1
   run serial.small build/bench/serial_bench 4 0
   run serial.large build/bench/serial_bench 40 0
@@ -122,24 +124,46 @@ table() {
   row "  packet build, s" download build_s
   row "  system calls per message" download syscalls_per_message
   row "  compress, s" download compress_s "zip -9 s" zip_s
+  # A row of two figures of one run, the smaller size's and the larger's,
+  # with a reference and a ratio of the smaller size's:
+  # pair LABEL SMALL-FIGURE LARGE-FIGURE REFERENCE-LABEL REFERENCE-FIGURE RATIO-FIGURE
+  pair() {
+    local shown="-"
+    [[ -n "$5" ]] && shown="$4 $(values "$5" | cell number)"
+    printf "$format" "$1" "$(values "$2" | cell number)" "$(values "$3" | cell number)" \
+      "$(ratio "$(values "$3" | median)" "$(values "$2" | median)")" "$shown" "$(values "$6" | cell fixed)"
+  }
+  pair "prepack download less programs, s" prepack.small.prepack_s prepack.large.prepack_s "cat s (1,000)" \
+    prepack.small.cat_s prepack.small.ratio
+  row "  of it start-up, s" prepack startup_s
   row "start-up, many conferences, s" startup startup_s
   row "  start-up system calls" startup startup_syscalls
   row "start-up, many users, s" users startup_s
   row "  start-up system calls" users startup_syscalls
+  pair "start-up, 21 and 510 conf., s" sample.base_startup_s sample.startup_s "510 / 21, paired" "" sample.time_ratio
+  pair "  system calls" sample.base_startup_syscalls sample.startup_syscalls "a conference:" \
+    sample.syscalls_per_conference ""
   row "posting 500 replies, replies/s" posting replies_per_s "whole door r/s" door_replies_per_s
   row "  whole door, replies/s" posting door_replies_per_s
+  row "  in process / whole door" posting agreement
   row "  duplicate scan pass, ms" posting scan_ms "cat MESSAGE.CTL ms" cat_ms
   row "serial: Print, MB/s" serial print_mb_s "plain pty MB/s" plain_mb_s
   row "  SendByte, MB/s" serial sendbyte_mb_s "plain pty MB/s" plain_mb_s
   row "ZMODEM send via DSZ.COM, s" dsz dsz_s "plain sz s" sz_s
   printf '\nEach figure: the median of %d runs [lowest-highest]; a ratio is taken within each run.\n' "$passes"
   printf 'small: packet 20 x 500 messages, download 6,000, start-up 50 conferences (and 10,000 users) or 1,000 users'
-  printf ' (and 500 conferences), posting into 6,000, serial 4 MB, ZMODEM 8 MB; growth = x10 / small (medians).\n'
-  printf 'Posting: the door'"'"'s U command in process against the whole door (build/norda), each less the run of an empty packet.\n'
-  printf 'Start-up with 510 conferences %s s against %s s with 21 (ratio %s; %s and %s system calls).\n' \
-    "$(values sample.c510.startup_s | cell number)" "$(values sample.c21.startup_s | cell number)" \
-    "$(ratios sample.c510.startup_s sample.c21.startup_s | cell fixed)" \
-    "$(values sample.c510.startup_syscalls | cell number)" "$(values sample.c21.startup_syscalls | cell number)"
+  printf ' (and 500 conferences), prepack 1,000, posting into 6,000, serial 4 MB, ZMODEM 8 MB; growth = x10 / small (medians).\n'
+  printf 'Posting: the door'"'"'s U command in process against the whole door (build/norda), each the quickest of five runs a round less the quickest empty packet'"'"'s run.\n'
+  printf 'Start-up with 510 conferences %s s against %s s with 21, in turn in five rounds of each run (ratio %s, the' \
+    "$(values sample.startup_s | cell number)" "$(values sample.base_startup_s | cell number)" \
+    "$(values sample.time_ratio | cell fixed)"
+  printf ' median of the rounds; %s and %s system calls: %s a conference).\n' \
+    "$(values sample.startup_syscalls | cell number)" "$(values sample.base_startup_syscalls | cell number)" \
+    "$(values sample.syscalls_per_conference | cell number)"
+  printf 'Prepack download of 1,000 messages: the door less its outside programs %s s, cat of the files it read %s s' \
+    "$(values prepack.small.prepack_s | cell number)" "$(values prepack.small.cat_s | cell number)"
+  printf ' (ratio %s, the median of seven rounds), each less its process start.\n' \
+    "$(values prepack.small.ratio | cell fixed)"
   printf 'Idle at a prompt: GetKey %s %% of a core, the whole door at its menu %s %% (5 s each).\n' \
     "$(values serial.idle.getkey_idle_percent | cell number)" "$(values serial.idle.door_idle_percent | cell number)"
 }
