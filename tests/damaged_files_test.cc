@@ -453,3 +453,26 @@ INSTANTIATE_TEST_SUITE_P(StartUp, DamagedFile,
                                            "GT/MSG/MAIN/MESSAGE.CTL", "GT/MSG/MAIN/USER_MSG.IDX",
                                            "GT/MSG/MAIN/USER_MSG.CTL"),
                          TestNameOf);
+
+// A board's records are read when the session first uses the board: a
+// damage inside them stops the session that reads it, not one that never
+// does. A missing message base is still found at start-up.
+TEST(DamagedBoard, StopsOnlyTheSessionThatReadsIt) {
+  SampleHost host = CopyOfHost(CalledSample(), "damaged_board");
+  std::string control = SamplePath(host, "GT/MSG/MAIN/MESSAGE.CTL");
+  WriteHostFile(control, CutTo(64)(ReadHostFile(control)));
+  for (const std::string* keys : {&Keys, &ListingKeys}) {
+    bool reads = keys == &ListingKeys;
+    SCOPED_TRACE(reads ? "listing" : "goodbye only");
+    size_t logoffsBefore = LogoffLines(host.Root);
+    DoorRun run = RunDoor(host, LocalJohn, *keys);
+    bool fatal = run.Screen.find("fatal error: i/o [100] file [C:\\GT\\MSG\\MAIN\\MESSAGE.CTL]") != std::string::npos;
+    EXPECT_EQ(fatal, reads) << run.Screen;
+    EXPECT_EQ(LogoffLines(host.Root), logoffsBefore + (reads ? 0 : 1)) << run.Screen;
+  }
+  fs::remove(control);
+  DoorRun run = RunDoor(host, LocalJohn, Keys);
+  EXPECT_NE(run.Screen.find("fatal error: i/o [2] file [C:\\GT\\MSG\\MAIN\\MESSAGE.CTL]"), std::string::npos)
+      << run.Screen;
+  if (!::testing::Test::HasFailure()) fs::remove_all(host.Root);
+}
