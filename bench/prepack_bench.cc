@@ -25,8 +25,11 @@
 // for the one program as for the other, and stays out of both.
 //
 // The files cat reads are the ones the door opened during its command in a
-// first run traced by strace on a host made alike; without strace there is
-// no reference and no ratio.
+// first run traced by strace on a host made alike, of the boards it
+// scanned: that run has the door read every board's numbering (a record or
+// two of each MESSAGE.CTL, to learn which have anything new) before the
+// trace begins, as that is not the reading of a board. Without strace there
+// is no reference and no ratio.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,6 +44,7 @@
 #include "door/main_menu.h"
 #include "door/startup.h"
 #include "external/exec_swap.h"
+#include "msgbase/board_state.h"
 #include "platform/dos/dos.h"
 #include "qwk/download.h"
 
@@ -129,6 +133,7 @@ std::vector<std::string> FilesOfPacket(int messages) {
         dup2(quiet, 1);
         dup2(quiet, 2);
         DoorStart();
+        NeedEveryBoardState();  // the numbering of the boards, not their reading: before the trace
         return true;
       },
       [] { DoorCommand(); });
