@@ -1,7 +1,8 @@
 // The whole download path on a generated host, timed step by step: the
-// start-up, the packet build, the archiver, the local copy, with the door's
-// own system calls per message, beside `zip -9` of the packet's members
-// alone in the same run. Prints the figures; not a test.
+// start-up, the packet build, the archiver, the local copy (the outside
+// programs timed at the door's DosExec, bench/outside_programs.h), with the
+// door's own system calls per message, beside `zip -9` of the packet's
+// members alone in the same run. Prints the figures; not a test.
 //
 // Runs a prepack download ("- C: XXD-JOHN DOE C:\OUT") in this process on a
 // host made by gthost with one board of MESSAGES generated messages.
@@ -15,10 +16,9 @@
 
 #include "bench/bench_figures.h"
 #include "bench/bench_host.h"
+#include "bench/outside_programs.h"
 #include "door/startup.h"
 #include "external/exec_swap.h"
-#include "external/protocols.h"
-#include "external/run_external.h"
 #include "menus/download_command.h"
 #include "platform/dos/dos.h"
 #include "qwk/download.h"
@@ -83,8 +83,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  double compress = Transfers.LastCompressSeconds;
-  double copy = ChildRun.LastRunSeconds;
+  // The archiver is the download's first outside program; the copies into
+  // C:\OUT come after it.
+  double compress = OutsidePrograms.Runs.empty() ? 0 : OutsidePrograms.Runs[0].Seconds;
+  double copy = OutsideSeconds() - compress;
   double build = whole - compress - copy;
   std::string packet = root + "/OUT/NORDATST.QWK";
   uintmax_t packetBytes = fs::exists(packet) ? fs::file_size(packet) : 0;

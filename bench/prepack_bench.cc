@@ -16,9 +16,8 @@
 // forked from this process, so every run starts afresh, timed from its
 // start-up to its end, less the outside programs it runs (the archiver,
 // the copy into C:\OUT), which are not its work: each is timed from the
-// door's DosExec call to its return, through a wrapper the linker puts in
-// front of DosExec. Only from inside the door's process can their runs be
-// cut out whole. cat runs directly, not through a shell, and the median of
+// door's DosExec call to its return (bench/outside_programs.h). Only from
+// inside the door's process can their runs be cut out whole. cat runs directly, not through a shell, and the median of
 // runs of cat with no file (its input empty) is taken off each of its runs:
 // what is left is the reading. The door's own process start (exec, the
 // loader, a millisecond or two here) is the kernel's and the loader's work
@@ -41,6 +40,7 @@
 
 #include "bench/bench_figures.h"
 #include "bench/bench_host.h"
+#include "bench/outside_programs.h"
 #include "door/main_menu.h"
 #include "door/startup.h"
 #include "external/exec_swap.h"
@@ -54,24 +54,6 @@ namespace {
 
 const char* const Usage = "prepack_bench [MESSAGES [ROUNDS]]   (defaults 1000 and 7)";
 constexpr int CatRuns = 3;  // of cat, and of cat with no file, in every round
-
-double OutsideSeconds = 0;  // the outside programs' runs so far in this process
-
-}  // namespace
-
-// The linker sends the door's DosExec calls here (--wrap), and the real one
-// is __real_ of the same name.
-extern "C" int __real__Z7DosExecRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES6_Rt(
-    const std::string& program, const std::string& tail, uint16_t& status);
-extern "C" int __wrap__Z7DosExecRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES6_Rt(
-    const std::string& program, const std::string& tail, uint16_t& status) {
-  double start = WallSeconds();
-  int error = __real__Z7DosExecRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES6_Rt(program, tail, status);
-  OutsideSeconds += WallSeconds() - start;
-  return error;
-}
-
-namespace {
 
 void DoorStart() {
   StartDoor();
@@ -112,7 +94,7 @@ DoorRun RunDoor() {
       exit = end.ExitCode;
     }
     if (exit == 0) run.Seconds = WallSeconds() - start;
-    run.Outside = OutsideSeconds;
+    run.Outside = OutsideSeconds();
     run.Packed = Build.PacketMessageCount;
     return std::string(reinterpret_cast<const char*>(&run), sizeof run);
   });

@@ -224,11 +224,15 @@ std::vector<SyscallCount> CountInChild(const std::function<bool()>& setup,
 std::vector<std::string> FilesOpenedInChild(const std::function<bool()>& setup, const std::function<void()>& stretch) {
   std::string listed = InChild([&] {
     std::string files;
+    if (!setup()) return files;
     std::string trace = TraceFileName();
-    if (trace.empty() || !setup()) return files;
+    if (trace.empty()) return files;
     // -y follows every descriptor a call gives back with its path: "= 5</the/file>".
     pid_t tracer = AttachStrace({"-y", "-e", "trace=open,openat,openat2,creat"}, trace);
-    if (tracer < 0) return files;
+    if (tracer < 0) {
+      unlink(trace.c_str());
+      return files;
+    }
     try {
       stretch();
     } catch (...) {  // what was opened before stands

@@ -51,7 +51,7 @@ for pass in $(seq 1 $passes); do
   run prepack.small build/bench/prepack_bench 1000
   run prepack.large build/bench/prepack_bench 10000
   run posting.small build/bench/posting_bench 500 6000 3
-  run posting.large build/bench/posting_bench 500 60000 1
+  run posting.large build/bench/posting_bench 500 60000 3
   run serial.small build/bench/serial_bench 4 0
   run serial.large build/bench/serial_bench 40 0
   run serial.idle build/bench/serial_bench 1 5
