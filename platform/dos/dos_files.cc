@@ -64,13 +64,14 @@ bool OpenedAFile(DosFile& file, bool writing) {
 // written is what the lookup finds. False when the name is not there as
 // written, or is a folder, read-only for a write, or a text whose first read
 // failed; the full lookup then finds what the name means and gives the error.
-bool OpenAsWritten(DosFile& file, const std::string& path, DosAccess access) {
+// hostFlags may add O_APPEND.
+bool OpenAsWritten(DosFile& file, const std::string& path, DosAccess access, int hostFlags) {
   DosHostPath host;
   if (DosWrittenHostPath(path, host) != DosOk || host.Names.empty() || HasWildcard(host.Names.back())) {
     return false;
   }
   int mode = access == DosAccess::Read ? O_RDONLY : access == DosAccess::Write ? O_WRONLY : O_RDWR;
-  int fd = open(host.Host.c_str(), mode | O_CLOEXEC);
+  int fd = open(host.Host.c_str(), mode | hostFlags | O_CLOEXEC);
   if (fd < 0) return false;
   bool writing = access != DosAccess::Read;
   TakeHandle(file, fd, writing, host.DosName);
@@ -89,7 +90,7 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
   }
   bool changes = (hostFlags & (O_CREAT | O_TRUNC)) != 0;
   if (int error = changes ? DosBeginWrite() : DosBeginOperation()) return error;
-  if (hostFlags == 0 && OpenAsWritten(file, path, access)) return DosOk;
+  if ((hostFlags & ~O_APPEND) == 0 && OpenAsWritten(file, path, access, hostFlags)) return DosOk;
   DosHostPath host;
   if (int error = DosResolvePath(path, host)) return error;
   bool create = (hostFlags & O_CREAT) != 0;

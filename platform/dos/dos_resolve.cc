@@ -152,14 +152,22 @@ const DosFolderListing* CurrentListing(const std::string& folder, const struct s
   return &listing;
 }
 
+// A folder as stat saw it a moment ago on the way to it. A lookup in it
+// takes that look for its own: the folder's stamp can only be older than
+// one taken later, so a change since then makes the listing be taken again.
+struct FolderLook {
+  bool Stated = false;
+  struct stat Info {};
+};
+
 // Finds a name in a host folder without regard to case: the name as written
 // when it exists, else its least spelling on the host. FolderGone when the
 // folder itself is not there.
-Lookup MatchHostName(const std::string& folder, const std::string& name, NameMatch& match) {
+Lookup MatchHostName(const std::string& folder, const std::string& name, NameMatch& match, const FolderLook& look) {
   match.HostName = name;
   if (StatName(folder, name, match)) return Lookup::Found;
-  struct stat info {};
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return Lookup::FolderGone;
+  struct stat info = look.Info;
+  if ((!look.Stated && stat(folder.c_str(), &info) != 0) || !S_ISDIR(info.st_mode)) return Lookup::FolderGone;
   match.Listed = true;
   match.Listing = StampOf(folder, info);
   match.Settled = StampSettled(info);
@@ -216,14 +224,15 @@ void ForgetFolder(const std::string& key) { DosState().FolderMatches.erase(key);
 // already matched: 3 when one is missing or not a folder. Each folder on
 // the way is remembered while all is settled, so that its other children
 // are matched from it.
-int MatchFolders(const DosPathParts& parts, size_t start, size_t count, DosFolderMatch& folders) {
+int MatchFolders(const DosPathParts& parts, size_t start, size_t count, DosFolderMatch& folders, FolderLook& look) {
   bool settled = true;
   for (size_t i = start; i < count; ++i) {
     NameMatch match;
-    if (MatchHostName(folders.HostFolder, parts.Names[i], match) != Lookup::Found || !match.Stated ||
+    if (MatchHostName(folders.HostFolder, parts.Names[i], match, look) != Lookup::Found || !match.Stated ||
         !S_ISDIR(match.Info.st_mode)) {
       return DosPathNotFound;
     }
+    look = {true, match.Info};
     folders.Names.push_back(match.HostName);
     if (match.Listed) folders.Listings.push_back(match.Listing);
     settled = settled && match.Settled;
@@ -240,17 +249,19 @@ bool HasBadCharacter(const std::string& name) {
 // Matches the first count names as folders, from the deepest parent
 // remembered (a board's folder below the boards' folder costs one look),
 // else from the drive's root.
-int MatchFromKnownParent(const DosPathParts& parts, size_t count, bool mayRecall, DosFolderMatch& folders) {
+int MatchFromKnownParent(const DosPathParts& parts, size_t count, bool mayRecall, DosFolderMatch& folders,
+                         FolderLook& look) {
+  look = FolderLook{};
   size_t start = count;
   const DosFolderMatch* parent = nullptr;
   while (mayRecall && start > 1 && parent == nullptr) parent = RecallFolder(FolderKey(parts.Drive, parts.Names, --start));
   if (parent == nullptr) start = 0;
   folders = parent != nullptr ? *parent : DosFolderMatch{{}, {}, DosHostJoin(parts.Drive, {})};
-  int error = MatchFolders(parts, start, count, folders);
+  int error = MatchFolders(parts, start, count, folders, look);
   if (error != DosOk && start > 0) {
     // The parent was renamed or removed since it was remembered.
     ForgetFolder(FolderKey(parts.Drive, parts.Names, start));
-    return MatchFromKnownParent(parts, count, false, folders);
+    return MatchFromKnownParent(parts, count, false, folders, look);
   }
   return error;
 }
@@ -267,8 +278,9 @@ int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall, L
   const DosFolderMatch* remembered = count > 0 && mayRecall ? RecallFolder(key) : nullptr;
   bool recalled = remembered != nullptr;
   DosFolderMatch matched;
+  FolderLook look;
   if (!recalled) {
-    if (int error = MatchFromKnownParent(parts, count, mayRecall, matched)) return error;
+    if (int error = MatchFromKnownParent(parts, count, mayRecall, matched, look)) return error;
   }
   const DosFolderMatch& folders = recalled ? *remembered : matched;
   path.Names.reserve(folders.Names.size() + 1);
@@ -286,7 +298,7 @@ int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall, L
     return DosOk;
   }
   NameMatch match;
-  Lookup lookup = MatchHostName(folder, parts.Names.back(), match);
+  Lookup lookup = MatchHostName(folder, parts.Names.back(), match, look);
   if (lookup == Lookup::FolderGone && recalled) {
     // A folder on the way was renamed or removed since it was remembered.
     ForgetFolder(key);
