@@ -74,7 +74,7 @@ bool OpenAsWritten(DosFile& file, const std::string& path, DosAccess access, int
   int fd = open(host.Host.c_str(), mode | hostFlags | O_CLOEXEC);
   if (fd < 0) return false;
   bool writing = access != DosAccess::Read;
-  TakeHandle(file, fd, writing, host.DosName);
+  TakeHandle(file, fd, writing, DosFullName(host.Drive, host.Names));
   if (OpenedAFile(file, writing)) return true;
   close(fd);
   ForgetHandle(file);
@@ -108,7 +108,7 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
   int fd = open(host.Host.c_str(), mode | hostFlags | O_CLOEXEC, 0666);
   if (fd < 0) return DosErrorFromErrno(errno, DosHostAction::File);
   if (!exists) DosNoteMadeName(host.Host);
-  TakeHandle(file, fd, writing, host.DosName);
+  TakeHandle(file, fd, writing, DosFullName(host.Drive, host.Names));
   return DosOk;
 }
 

@@ -55,11 +55,19 @@ void GiveUpWatchesInChild() {
   if (DosLoadedState != nullptr) DosCloseFolderWatches(*DosLoadedState);
 }
 
+// The host refused a watch queue (too many in use): not asked again until
+// the machine is reset.
+constexpr int WatchQueueRefused = -2;
+
 bool OpenWatchQueue(DosMachineState& state) {
   static bool childHandlerSet = false;
   if (state.FolderWatchFd >= 0) return true;
+  if (state.FolderWatchFd == WatchQueueRefused) return false;
   state.FolderWatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (state.FolderWatchFd < 0) return false;
+  if (state.FolderWatchFd < 0) {
+    state.FolderWatchFd = WatchQueueRefused;
+    return false;
+  }
   if (!childHandlerSet) childHandlerSet = pthread_atfork(nullptr, nullptr, GiveUpWatchesInChild) == 0;
   return true;
 }
@@ -81,8 +89,9 @@ void TakeEvent(const inotify_event& event) {
   if (watched == state.WatchedFolders.end()) return;
   std::string folder = watched->second;
   if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
-    // The watch no longer follows the folder at that path.
-    inotify_rm_watch(state.FolderWatchFd, event.wd);
+    // The watch no longer follows the folder at that path; the host ends it
+    // itself unless the folder only moved.
+    if (event.mask & IN_MOVE_SELF) inotify_rm_watch(state.FolderWatchFd, event.wd);
     state.WatchedFolders.erase(watched);
   }
   auto kept = state.FolderListings.find(folder);

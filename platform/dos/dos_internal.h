@@ -109,8 +109,9 @@ struct DosPathParts {
 // Splits a DOS path into drive and names, relative paths on top of the
 // drive's current folder. Gives 15 for an unmapped drive.
 int DosSplitPath(const std::string& dosPath, DosPathParts& parts);
-// The parts in full, upper-cased DOS form ("C:\GT\GT.CNF").
-std::string DosFullName(const DosPathParts& parts);
+// A drive and names in full, upper-cased DOS form ("C:\GT\GT.CNF"). The
+// host names a path resolved to give the same form as the names written.
+std::string DosFullName(int drive, const std::vector<std::string>& names);
 
 // A DOS path found on the host.
 struct DosHostPath {
@@ -118,7 +119,6 @@ struct DosHostPath {
   std::vector<std::string> Names;   // host names from the drive's root; the last may not exist
   bool LastExists = false;          // the last name was found on the host (always for the root)
   std::string Host;                 // the whole host path
-  std::string DosName;              // the full DOS form ("C:\GT\GT.CNF")
   bool LastStated = false;          // the host path answered stat, with LastInfo
   struct stat LastInfo {};
 };

@@ -243,7 +243,7 @@ int MatchFolders(const DosPathParts& parts, size_t start, size_t count, DosFolde
 }
 
 bool HasBadCharacter(const std::string& name) {
-  return name.find('\0') != std::string::npos || name.find(':') != std::string::npos;
+  return std::any_of(name.begin(), name.end(), [](char c) { return c == '\0' || c == ':'; });
 }
 
 // Matches the first count names as folders, from the deepest parent
@@ -272,7 +272,6 @@ enum class LastName { LookedUp, AsWritten };
 int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall, LastName last) {
   path = DosHostPath{};
   path.Drive = parts.Drive;
-  path.DosName = DosFullName(parts);
   size_t count = parts.Names.empty() ? 0 : parts.Names.size() - 1;
   std::string key = FolderKey(parts.Drive, parts.Names, count);
   const DosFolderMatch* remembered = count > 0 && mayRecall ? RecallFolder(key) : nullptr;
@@ -351,7 +350,6 @@ int DosWrittenHostPath(const std::string& dosPath, DosHostPath& path) {
   if (int error = SplitPath(dosPath, parts)) return error;
   path = DosHostPath{};
   path.Drive = parts.Drive;
-  path.DosName = DosFullName(parts);
   path.Names = parts.Names;
   path.Host = DosHostJoin(parts.Drive, parts.Names);
   return DosOk;
