@@ -29,7 +29,6 @@ struct DosListingStamp {
 struct DosFolderListing {
   DosListingStamp Stamp;
   bool Trusted = false;  // taken when the folder had settled: may serve later lookups
-  int Watch = -1;        // the host's watch on the folder, set before the listing; -1 none
   std::unordered_map<std::string, std::string> Names;  // "GT.CNF" -> "gt.cnf"
 };
 
@@ -67,9 +66,6 @@ struct DosMachineState {
   std::unordered_map<std::string, DosFolderMatch> FolderMatches;
   // Listings of host folders by host path, for names only a listing finds.
   std::unordered_map<std::string, DosFolderListing> FolderListings;
-  // The host's report of changes to watched folders; -1 until one is watched.
-  int FolderWatchFd = -1;
-  std::unordered_map<int, std::string> WatchedFolders;  // watch -> host folder
 };
 
 // The one machine, with the drive map loaded on first use. Every file
@@ -134,23 +130,6 @@ int DosResolveFolders(const std::string& dosPath, DosHostPath& path);
 // kept in memory learns of it, so the name is never taken there for
 // missing. Every way the layer makes a name calls it.
 void DosNoteMadeName(const std::string& hostPath);
-
-// Adds a name found in a host folder to its listing, keeping the least
-// spelling of each name.
-void DosAddListedName(DosFolderListing& listing, const std::string& name);
-
-// Watches a host folder (open as folderFd) for names made, removed or moved
-// there, where the host reports all of them: the watch to keep in the
-// folder's listing, taken before the listing is read, or -1.
-int DosWatchFolder(const std::string& folder, int folderFd);
-// Brings every watched listing up to date with what the host reported: a
-// name made is added, a listing whose folder went or lost a name it chose is
-// forgotten.
-void DosTakeFolderEvents();
-// Forgets every listing that only a watch kept true.
-void DosForgetWatchedListings();
-// Ends every watch (at a reset of the machine, or in a forked child).
-void DosCloseFolderWatches(DosMachineState& state);
 
 // The host folder under a drive's root for the names given.
 std::string DosHostJoin(int drive, const std::vector<std::string>& names);

@@ -183,7 +183,6 @@ void DosResetMachine() {
   DosMachineState& state = DosState();
   // The exit handlers belong to the program's modules, not to the machine.
   std::vector<void (*)()> handlers = state.ExitHandlers;
-  DosCloseFolderWatches(state);
   state = DosMachineState{};
   state.ExitHandlers = handlers;
   DosFileMode = DosModeReadWrite;

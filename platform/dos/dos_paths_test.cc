@@ -143,14 +143,14 @@ TEST_F(DosPathsTest, FindsWhatOtherNodesMakeInAnyCase) {
   EXPECT_EQ(host, C + "/board/Made.Txt");
 }
 
-// A folder that changed a moment ago (a work folder just made or emptied)
-// cannot tell a later change by its time stamp; its kept listing must still
-// answer as a fresh look at the host would, whatever another node did to it
-// between two lookups, within the same tick of the host's clock.
+// A folder that changed a moment ago cannot tell a later change within the
+// same tick of the host's clock by its time stamp, and a folder the door has
+// just made has its stamp set back so that it tells every change: either way
+// a lookup must answer as a fresh look at the host would, whatever another
+// node did to the folder just before or between two lookups.
 TEST_F(DosPathsTest, AFolderChangedJustNowIsNeverTakenForUnchanged) {
   namespace fs = std::filesystem;
-  // What another node does to c/work, or to folders beside it, in a
-  // process of its own.
+  // What another node does to c/work, or beside it, in a process of its own.
   auto otherNode = [](const std::function<void()>& change) {
     EXPECT_EQ(RunAtOnce(1, [&](int) {
                 change();
@@ -194,41 +194,36 @@ TEST_F(DosPathsTest, AFolderChangedJustNowIsNeverTakenForUnchanged) {
        },
        "noTes.txt"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(C);
-    std::string work = C + "/work";
-    fs::create_directories(work);
-    for (const char* name : c.before) make(work + "/" + name);
-    // A time stamp ahead of the clock never settles, however slow the run.
-    auto stamp = fs::file_time_type::clock::now() + std::chrono::hours(1);
-    fs::last_write_time(work, stamp);
-    DosResetMachine();
-    std::string host;
-    ASSERT_EQ(DosToHostPath("C:\\WORK\\NOTES.TXT", host), DosOk);
-    ASSERT_EQ(DosToHostPath("C:\\WORK\\OTHER.TXT", host), DosOk);  // the listing kept
-    otherNode([&] { c.change(work); });
-    std::error_code gone;
-    fs::last_write_time(work, stamp, gone);  // as if in the same tick
-    ASSERT_EQ(DosToHostPath("C:\\WORK\\NOTES.TXT", host), DosOk);
-    EXPECT_EQ(host, work + "/" + (*c.found ? c.found : "NOTES.TXT"));
-    EXPECT_EQ(fs::exists(host), *c.found != 0);
+  for (bool madeByDoor : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (madeByDoor ? ", a folder the door made" : ", a folder changed just now"));
+      fs::remove_all(C);
+      fs::create_directories(C);
+      DosResetMachine();
+      std::string work = C + "/work";
+      // A stamp ahead of the clock never settles, however slow the run.
+      auto stamp = fs::file_time_type::clock::now() + std::chrono::hours(1);
+      if (madeByDoor) {
+        ASSERT_EQ(DosMakeDir("C:\\work"), DosOk);
+        otherNode([&] {
+          for (const char* name : c.before) make(work + "/" + name);
+        });
+      } else {
+        fs::create_directories(work);
+        for (const char* name : c.before) make(work + "/" + name);
+        fs::last_write_time(work, stamp);
+      }
+      std::string host;
+      ASSERT_EQ(DosToHostPath("C:\\WORK\\NOTES.TXT", host), DosOk);
+      ASSERT_EQ(DosToHostPath("C:\\WORK\\OTHER.TXT", host), DosOk);  // the listing kept
+      otherNode([&] { c.change(work); });
+      std::error_code gone;
+      if (!madeByDoor) fs::last_write_time(work, stamp, gone);  // as if in the same tick
+      ASSERT_EQ(DosToHostPath("C:\\WORK\\NOTES.TXT", host), DosOk);
+      EXPECT_EQ(host, work + "/" + (*c.found ? c.found : "NOTES.TXT"));
+      EXPECT_EQ(fs::exists(host), *c.found != 0);
+    }
   }
-  // A child of the door (forked, as a program run is) looks in the same
-  // folder without taking what the host reported for the door.
-  fs::remove_all(C);
-  fs::create_directories(C + "/work");
-  fs::last_write_time(C + "/work", fs::file_time_type::clock::now() + std::chrono::hours(1));
-  DosResetMachine();
-  std::string host;
-  ASSERT_EQ(DosToHostPath("C:\\WORK\\NOTES.TXT", host), DosOk);
-  otherNode([&] { make(C + "/work/NoteS.txt"); });
-  otherNode([&] {
-    std::string seen;
-    if (DosToHostPath("C:\\WORK\\NOTES.TXT", seen) != DosOk || seen != C + "/work/NoteS.txt") _exit(1);
-  });
-  ASSERT_EQ(DosToHostPath("C:\\WORK\\NOTES.TXT", host), DosOk);
-  EXPECT_EQ(host, C + "/work/NoteS.txt");
 }
 
 TEST_F(DosPathsTest, KeepsACurrentFolderPerDrive) {

@@ -98,12 +98,10 @@ bool StatSpellings(const std::string& folder, const std::string& upper, const st
   return false;
 }
 
-// Whether a kept listing still tells the folder's names: a watched one while
-// the path holds the folder it watches (its reports are taken first), else
-// one taken once the folder had settled, while the folder's stamp stands.
-bool ListingHolds(const DosFolderListing& listing, const DosListingStamp& stamp) {
-  if (listing.Watch >= 0) return listing.Stamp.Inode == stamp.Inode && listing.Stamp.Device == stamp.Device;
-  return listing.Trusted && SameStamp(listing.Stamp, stamp);
+// Keeps the least spelling of each name.
+void AddListedName(DosFolderListing& listing, const std::string& name) {
+  auto [at, added] = listing.Names.emplace(DosUpper(name), name);
+  if (!added && name < at->second) at->second = name;
 }
 
 // Reads the names of an open host folder into its listing.
@@ -115,34 +113,27 @@ bool ReadNames(int folderFd, DosFolderListing& listing) {
     if (got <= 0) return got == 0;
     for (ssize_t at = 0; at < got;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-      DosAddListedName(listing, entry->d_name);
+      AddListedName(listing, entry->d_name);
       at += entry->d_reclen;
     }
   }
 }
 
-// The folder's listing as it stands: the one kept while it holds, else a new
-// one. A new one is trusted later when the folder had settled, or else while
-// a watch set before it was read reports the folder's changes. Null when the
-// folder cannot be listed.
+// The folder's listing as it stands: the one kept when the folder is
+// unchanged since it was taken, else a new one, trusted later only when
+// settled. Null when the folder cannot be listed.
 const DosFolderListing* CurrentListing(const std::string& folder, const struct stat& info, bool settled) {
   auto& kept = DosState().FolderListings;
   DosListingStamp stamp = StampOf(folder, info);
   auto found = kept.find(folder);
-  if (found != kept.end() && found->second.Watch >= 0) {
-    DosTakeFolderEvents();
-    found = kept.find(folder);
+  if (found != kept.end() && found->second.Trusted && SameStamp(found->second.Stamp, stamp)) {
+    return &found->second;
   }
-  if (found != kept.end() && ListingHolds(found->second, stamp)) return &found->second;
   int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  if (found == kept.end() && kept.size() >= KeptListingsLimit) {
-    DosCloseFolderWatches(DosState());
-    kept.clear();
-  }
+  if (found == kept.end() && kept.size() >= KeptListingsLimit) kept.clear();
   DosFolderListing& listing = kept[folder];
-  listing = DosFolderListing{stamp, settled, -1, {}};
-  if (!settled) listing.Watch = DosWatchFolder(folder, fd);
+  listing = DosFolderListing{stamp, settled, {}};
   bool read = ReadNames(fd, listing);
   close(fd);
   if (!read) {
@@ -320,17 +311,12 @@ int SplitPath(const std::string& dosPath, DosPathParts& parts) {
 
 }  // namespace
 
-void DosAddListedName(DosFolderListing& listing, const std::string& name) {
-  auto [at, added] = listing.Names.emplace(DosUpper(name), name);
-  if (!added && name < at->second) at->second = name;
-}
-
 void DosNoteMadeName(const std::string& hostPath) {
   size_t slash = hostPath.rfind('/');
   if (slash == std::string::npos) return;
   auto& kept = DosState().FolderListings;
   auto found = kept.find(slash == 0 ? "/" : hostPath.substr(0, slash));
-  if (found != kept.end()) DosAddListedName(found->second, hostPath.substr(slash + 1));
+  if (found != kept.end()) AddListedName(found->second, hostPath.substr(slash + 1));
 }
 
 int DosResolvePath(const std::string& dosPath, DosHostPath& path) {
