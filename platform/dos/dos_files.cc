@@ -14,8 +14,6 @@
 
 namespace {
 
-bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
-
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
 
 // Finds an existing file (not a folder) by its DOS name.
@@ -67,7 +65,7 @@ bool OpenedAFile(DosFile& file, bool writing) {
 // hostFlags may add O_APPEND.
 bool OpenAsWritten(DosFile& file, const std::string& path, DosAccess access, int hostFlags) {
   DosHostPath host;
-  if (DosWrittenHostPath(path, host) != DosOk || host.Names.empty() || HasWildcard(host.Names.back())) {
+  if (DosWrittenHostPath(path, host) != DosOk || host.Names.empty() || DosHasWildcard(host.Names.back())) {
     return false;
   }
   int mode = access == DosAccess::Read ? O_RDONLY : access == DosAccess::Write ? O_WRONLY : O_RDWR;
@@ -95,7 +93,7 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
   if (int error = DosResolvePath(path, host)) return error;
   bool create = (hostFlags & O_CREAT) != 0;
   if (host.Names.empty()) return DosAccessDenied;
-  if (HasWildcard(host.Names.back())) {
+  if (DosHasWildcard(host.Names.back())) {
     return create ? DosPathNotFound : DosFileNotFound;
   }
   const struct stat& info = host.LastInfo;
@@ -139,7 +137,7 @@ int DosRenameFile(const std::string& from, const std::string& to) {
   DosHostPath target;
   if (int error = DosResolvePath(to, target)) return error;
   if (target.Drive != source.Drive) return DosNotSameDevice;
-  if (target.Names.empty() || HasWildcard(target.Names.back())) {
+  if (target.Names.empty() || DosHasWildcard(target.Names.back())) {
     return DosPathNotFound;
   }
   std::string targetHost = target.Host;

@@ -17,8 +17,6 @@ namespace {
 // How far back the time stamp of a folder the layer made is set.
 constexpr time_t SetBackSeconds = 10;
 
-bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
-
 // Gives a folder the layer has just made a time stamp in the past. Any
 // change to its names from now on, by any program, sets the stamp to the
 // present, so the stamp tells every change at once: the folder's listing is
@@ -62,7 +60,7 @@ int DosMakeDir(const std::string& path) {
   if (int error = DosBeginWrite()) return error;
   DosHostPath folder;
   if (int error = DosResolvePath(path, folder)) return error;
-  if (folder.Names.empty() || HasWildcard(folder.Names.back())) {
+  if (folder.Names.empty() || DosHasWildcard(folder.Names.back())) {
     return DosPathNotFound;
   }
   if (folder.LastExists) return DosAccessDenied;

@@ -159,6 +159,14 @@ int DosFillReadAhead(DosFile& file);
 // (disk full) is 101.
 int DosWriteAll(int fd, const uint8_t* bytes, size_t size);
 
+// Whether a name holds "*" or "?": one pass over it, as every open asks.
+inline bool DosHasWildcard(const std::string& name) {
+  for (char c : name) {
+    if (c == '*' || c == '?') return true;
+  }
+  return false;
+}
+
 std::string DosUpper(const std::string& text);
 void DosMakeUpper(std::string& text);  // the same in place
 // Host time (seconds since 1970) as a packed DOS time stamp in local time.

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <utility>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
@@ -336,8 +337,8 @@ int DosWrittenHostPath(const std::string& dosPath, DosHostPath& path) {
   if (int error = SplitPath(dosPath, parts)) return error;
   path = DosHostPath{};
   path.Drive = parts.Drive;
-  path.Names = parts.Names;
   path.Host = DosHostJoin(parts.Drive, parts.Names);
+  path.Names = std::move(parts.Names);
   return DosOk;
 }
 
