@@ -3,7 +3,7 @@
 
 #include "common/text.h"
 #include "door/fatal_end.h"
-#include "msgbase/board_limits.h"
+#include "msgbase/board_state.h"
 #include "platform/dos/dos.h"
 #include "session/door_config.h"
 #include "session/door_session.h"
@@ -12,7 +12,6 @@
 #include "session/log.h"
 #include "session/node_status.h"
 #include "session/work_folder.h"
-#include "store/user_msg.h"
 #include "store/user_record.h"
 #include "store/user_settings.h"
 #include "terminal/help_viewer.h"
@@ -174,14 +173,14 @@ void ShowSpecialPersons() {
   }
 }
 
-// Each configured board's numbering, then the caller's place in it; the
+// Each configured board's user files, made where missing; its numbering and
+// the caller's place in it are read when a command first needs them. The
 // spinner turns once per board, as this may take a while on a large system.
-void LoadConferenceState() {
+void PrepareConferences() {
   for (int n = 0; n < ConferenceCount; ++n) {
     if (Conferences[n].ConferenceName.empty()) continue;
-    ReadBoardLimits(n);
+    PrepareBoard(n);
     ShowSpinner();
-    LoadCallerMembership(n);
   }
 }
 
@@ -232,10 +231,10 @@ void StartDoor() {
   ShowCallerInStatus();
   // A work folder of this node's own, emptied of an earlier call's files.
   MakeWorkDirectory();
-  // The conferences this caller may use, and where they stand in each.
+  // The conferences this caller may use, each board's user files ready.
   LoadDoorConfig();
   ShowSpecialPersons();
-  LoadConferenceState();
+  PrepareConferences();
   ActivateTimeBank();
   GreetCaller();
   BuildNetmailRouting();

@@ -17,6 +17,7 @@ const FuzzTarget Target = {
       Session.NameHash = NameHash(Session.UserKey);
     },
     .Read = [] {
+      MakeMissingUserMsgFiles(0);
       ReadBoardLimits(0);
       LoadCallerMembership(0);
       if (Conferences[0].JoinState != NotJoined) SetLastRead(0, Conferences[0].HighMessage);

@@ -13,6 +13,7 @@
 #include "common/text.h"
 #include "external/protocols.h"
 #include "external/run_external.h"
+#include "msgbase/board_state.h"
 #include "platform/dos/dos.h"
 #include "session/close_file.h"
 #include "session/door_config.h"
@@ -112,6 +113,7 @@ void ResetPointers() {
   Print(Ansi.Bold + Ansi.Yellow + "Num Net/Conference  First   High  LstRd" + Ansi.LineEnd +
         Ansi.Bold + Ansi.Red + RepeatChar(39, Rule) + Ansi.LineEnd + Ansi.Reset + Ansi.Bold);
 
+  NeedEveryBoardState();
   for (int n = 0; n < ConferenceCount; ++n) {
     ConferenceEntry& entry = Conferences[n];
     entry.PendingLastRead = entry.LastRead;

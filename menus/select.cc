@@ -8,6 +8,7 @@
 #include "menus/commands.h"
 #include "menus/netmail_routings.h"
 #include "menus/select_list.h"
+#include "msgbase/board_state.h"
 #include "platform/dos/dos.h"
 #include "session/close_file.h"
 #include "session/door_config.h"
@@ -219,7 +220,10 @@ void SelectCommand() {
   SetNodeStatus("SELECT MENU");
   Selection = SelectScreen{};
   ShowIntroduction();
-  BuildSelectList(AskFilter());
+  std::string filter = AskFilter();
+  // The list shows every board's numbering and the caller's place in it.
+  NeedEveryBoardState();
+  BuildSelectList(filter);
   if (Selection.List.empty()) {
     Print("\r\n" + Ansi.Bold + Ansi.Red + "No conferences meet selected search thread.\r\n");
     return;

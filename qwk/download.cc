@@ -45,18 +45,6 @@ char AskAboutOfferedPacket() {
   }
 }
 
-
-void DeleteOldPackets() {
-  std::vector<std::string> names;
-  DosSearch search;
-  for (int result = DosFindFirst(Config.BbsId + ".QW?", 0, search); result == DosOk;
-       result = DosFindNext(search)) {
-    names.push_back(search.Name);
-  }
-  // A packet that cannot be deleted is sent again or replaced by the next build.
-  for (const std::string& name : names) (void)DosDeleteFile(name);
-}
-
 bool BatchProtocol(char protocol) {
   return protocol == 'Z' || protocol == 'B' || protocol == 'G' || protocol == 'H';
 }
@@ -124,7 +112,8 @@ void StartBuild() {
   Build.LimitShown = false;
   Downloads.PacketOffered = false;
   CleanWorkDirectory();
-  DeleteOldPackets();
+  // A packet that cannot be deleted is sent again or replaced by the next build.
+  DeleteMatching(Config.BbsId + ".QW?");
   CheckTaggedFiles();
   Build.PacketMessageCount = 0;
   Build.PersonalTotal = 0;

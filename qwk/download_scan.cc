@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "common/text.h"
+#include "msgbase/board_state.h"
 #include "msgbase/header_file.h"
 #include "msgbase/message_text.h"
 #include "qwk/messages_file.h"
@@ -118,6 +119,7 @@ void PrintRow(int n, ScanFlag flag, const ConferenceScan& scan) {
 }  // namespace
 
 bool ScanConference(int n) {
+  NeedBoardState(n);
   ConferenceEntry& entry = Conferences[n];
   entry.PendingLastRead = entry.LastRead;
   if (PacketFull() || entry.LastRead >= entry.HighMessage || entry.JoinState != Joined) return true;

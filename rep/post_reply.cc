@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "msgbase/board_state.h"
 #include "msgbase/header_file.h"
 #include "msgbase/message_append.h"
 #include "rep/duplicate_scan.h"
@@ -217,6 +218,7 @@ void PostReply() {
   header.Flags = Bagged() ? FlagBagged : 0;
   ReplyPlan plan;
   ApplyConferenceRules(plan);
+  NeedBoardState(Reading.Conference);
   header.Date = HostDate(Reading.Qwk.QwkDate);
   header.Time = HostTime(Reading.Qwk.QwkTime);
   header.Weekday = Weekday(header.Date);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "common/text.h"
+#include "msgbase/board_state.h"
 #include "rep/duplicate_scan.h"
 #include "rep/file_request.h"
 #include "rep/netmail_check.h"
@@ -50,8 +51,10 @@ void ProcessControlMessage(uint32_t blocks) {
   PrintSeparator();
   std::string command = UpperCase(TrimRight(Reading.Qwk.QwkSubject));
   if (command == "DROP") {
+    NeedBoardState(Reading.Conference);
     Unjoin(Reading.Conference);
   } else if (command == "ADD") {
+    NeedBoardState(Reading.Conference);
     Join(Reading.Conference);
   } else if (command.compare(0, 3, "DL:") == 0) {
     FileRequest(command);

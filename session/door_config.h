@@ -36,6 +36,7 @@ struct ConferenceEntry {
   uint16_t UserMsgRecordNo = 0;  // caller's record in the board's USER_MSG.CTL
   uint16_t LastRead = 0;         // committed last-read message number
   uint16_t PendingLastRead = 0;  // prepared by a download, committed after the send
+  bool BoardUnread = false;      // this part and the limits below still to be read (NeedBoardState)
   // The conference itself.
   std::string ConferenceName;    // columns 11-20 of its line, blanks kept; "" = not configured
   std::string NetworkId;         // "LO", "FN"; two NULs while unset

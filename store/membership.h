@@ -16,6 +16,8 @@ constexpr int JoinJoined = 6;
 // The outcome text of a kind for conference n ("Joined conference (12) ...").
 std::string JoinMessage(int kind, int conference);
 
+// Both work on a board whose state was read this session (NeedBoardState).
+//
 // Makes the caller a member of conference n: JoinState becomes JoinPending
 // when the conference needs validation, else Joined, and ConferenceHere
 // holds n's flags. Prints the outcome or the refusal (also when the board's

@@ -50,6 +50,7 @@ class MembershipTest : public DoorFolderTest {
     LoadDoorConfig();
     for (int n = 0; n < ConferenceCount; ++n) {
       if (!ConferenceExists(n)) continue;
+      MakeMissingUserMsgFiles(n);
       ReadBoardLimits(n);
       LoadCallerMembership(n);
     }

@@ -35,42 +35,6 @@ void ReportCreating(const std::string& name, bool lineFirst) {
   Print((lineFirst ? "\r\n" : "") + Ansi.Bold + Ansi.Red + text + "\r\n");
 }
 
-// Opens the board's USER_MSG.IDX when a whole one (one that holds its
-// header) stands there, and gives its record count: the open's own look
-// tells both, so that a whole index costs no look of its own. False, with
-// nothing left open, for any other file or none: the index is then made
-// where it is missing or short, and opened as every control file is.
-bool OpenWholeIndex(const ConferenceEntry& entry, DosFile& index, uint32_t& records) {
-  SetShareRetry(UserMsgIdxFile);
-  if (DosOpenRecords(index, ControlFileName(entry.BoardFolder, UserMsgIdxFile), IndexRecordSize) != DosOk) {
-    return false;
-  }
-  if (DosRecordCount(index, records) == DosOk && records >= 1) return true;
-  CloseIfOpen(index);
-  return false;
-}
-
-// Makes the board's USER_MSG.IDX (the header and 503 empty slots) unless
-// a whole one was found open, and USER_MSG.CTL (the header record), each
-// where it is missing or too short to hold its header, with a "creating"
-// line for each that this door made. Each is looked at on its own, so that
-// a pair that a dead door left half made is completed.
-void MakeMissingUserMsgFiles(const ConferenceEntry& entry, bool indexWhole) {
-  bool indexMade = false;
-  if (!indexWhole) {
-    std::string indexName = ControlFileName(entry.BoardFolder, UserMsgIdxFile);
-    SetShareRetry(UserMsgIdxFile);
-    indexMade = MakeControlFile(indexName, std::string(NewUserMsgIndexRecords * IndexRecordSize, '\0'),
-                                IndexRecordSize);
-    if (indexMade) ReportCreating(indexName, true);
-  }
-  std::string userName = ControlFileName(entry.BoardFolder, UserMsgCtlFile);
-  SetShareRetry(UserMsgCtlFile);
-  if (MakeControlFile(userName, std::string(UserMsgRecordSize, '\0'), UserMsgRecordSize)) {
-    ReportCreating(userName, !indexMade);
-  }
-}
-
 // Reads the caller's record of the board and sets the entry's state.
 void LoadMembership(int n, DosFile& index) {
   ConferenceEntry& entry = Conferences[n];
@@ -173,22 +137,27 @@ bool FindUserMsg(DosFile& index, uint32_t records) {
   return UserMsgs.LastSearch.Found;
 }
 
+void MakeMissingUserMsgFiles(int n) {
+  const ConferenceEntry& entry = Conferences[n];
+  std::string indexName = ControlFileName(entry.BoardFolder, UserMsgIdxFile);
+  SetShareRetry(UserMsgIdxFile);
+  bool indexMade = MakeControlFile(indexName, std::string(NewUserMsgIndexRecords * IndexRecordSize, '\0'),
+                                   IndexRecordSize);
+  if (indexMade) ReportCreating(indexName, true);
+  std::string userName = ControlFileName(entry.BoardFolder, UserMsgCtlFile);
+  SetShareRetry(UserMsgCtlFile);
+  if (MakeControlFile(userName, std::string(UserMsgRecordSize, '\0'), UserMsgRecordSize)) {
+    ReportCreating(userName, !indexMade);
+  }
+}
+
 void LoadCallerMembership(int n) {
   ConferenceEntry& entry = Conferences[n];
   entry.UserMsgRecordNo = 0;
   entry.LastRead = 0;
   DosFile index;
-  uint32_t records = 0;
-  bool indexWhole = OpenWholeIndex(entry, index, records);
-  MakeMissingUserMsgFiles(entry, indexWhole);
-  if (indexWhole) {
-    // Its failures from here on are told under its own name.
-    NoteFileName(DosFullPath(ControlFileName(entry.BoardFolder, UserMsgIdxFile)));
-  } else {
-    OpenControlFile(index, entry.BoardFolder, UserMsgIdxFile, IndexRecordSize);
-    CheckIo(DosRecordCount(index, records));
-  }
-  if (FindUserMsg(index, records)) LoadMembership(n, index);
+  OpenControlFile(index, entry.BoardFolder, UserMsgIdxFile, IndexRecordSize);
+  if (FindUserMsg(index)) LoadMembership(n, index);
   CloseAfterUse(index);
 }
 

@@ -54,10 +54,16 @@ bool FindUserMsg(DosFile& index);
 // The same over an index of records records, counted by the caller.
 bool FindUserMsg(DosFile& index, uint32_t records);
 
-// Start-up, for each configured conference n once its board limits are
-// read: the caller's membership and last-read number from the board's
-// USER_MSG files (each made when missing or too short to hold its header,
-// with a "creating" line).
+// Makes conference n's USER_MSG.IDX (the header and 503 empty slots) and
+// USER_MSG.CTL (the header record), each where it is missing or too short to
+// hold its header, with a "creating" line for each that this door made. Each
+// is looked at on its own, so that a pair a dead door left half made is
+// completed.
+void MakeMissingUserMsgFiles(int n);
+
+// The caller's membership and last-read number of conference n, from the
+// board's USER_MSG files, once its board limits are read. Fatal when either
+// file cannot be read or the two disagree.
 void LoadCallerMembership(int n);
 
 // A last-read number raised to the board's BaseNumber and then lowered to

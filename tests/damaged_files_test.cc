@@ -1,8 +1,9 @@
-// Damaged host and door files at start-up: for each file a table of damages
-// (cut, partial records, flipped fields, random bytes, odd line ends, NUL
-// bytes), each with the fatal text it must end with or none when the door
-// must start and leave by Goodbye. The door always ends by itself, and a
-// start-up that failed leaves every host file as it was.
+// Damaged host and door files in a short session: for each file a table of
+// damages (cut, partial records, flipped fields, random bytes, odd line ends,
+// NUL bytes), each with the fatal text it must end with or none when the door
+// must start and leave by Goodbye (after listing every conference when the
+// file is a board's or configures the boards). The door always ends by
+// itself, and a session that failed leaves every host file as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,14 @@ const std::vector<std::string> DropFileRun = {"-", "C:"};
 // A caller new to the door first sees the "$newuser" help, which eats
 // keys typed ahead; a damaged NORDA.CTL can make JOHN DOE new again.
 const std::string Keys = std::string(30, 'x') + "\r" + "G\r";
+// A board is read when first used: the Select list reads every one, as a
+// download's scan does.
+const std::string ListingKeys = std::string(30, 'x') + "\r" + "S\r\rQ\rG\r";
+
+const std::string& KeysFor(const std::string& file) {
+  bool boards = file.rfind("GT/MSG/", 0) == 0 || file == "GT/NORDA.CNF";
+  return boards ? ListingKeys : Keys;
+}
 
 constexpr uint16_t JohnHash = 31371;  // NameHash("JOHN DOE")
 
@@ -382,7 +391,7 @@ void RunDamage(const DamageCase& damage) {
   size_t logoffsBefore = LogoffLines(host.Root);
   bool dropFile = std::string(damage.File) == "GT/GTUSER.BBS";
 
-  DoorRun run = RunDoor(host, dropFile ? DropFileRun : LocalJohn, Keys);
+  DoorRun run = RunDoor(host, dropFile ? DropFileRun : LocalJohn, KeysFor(damage.File));
 
   size_t fatalAt = run.Screen.find("fatal error: ");
   bool failed = fatalAt != std::string::npos;
@@ -444,3 +453,26 @@ INSTANTIATE_TEST_SUITE_P(StartUp, DamagedFile,
                                            "GT/MSG/MAIN/MESSAGE.CTL", "GT/MSG/MAIN/USER_MSG.IDX",
                                            "GT/MSG/MAIN/USER_MSG.CTL"),
                          TestNameOf);
+
+// A board's records are read when the session first uses the board: a
+// damage inside them stops the session that reads it, not one that never
+// does. A missing message base is still found at start-up.
+TEST(DamagedBoard, StopsOnlyTheSessionThatReadsIt) {
+  SampleHost host = CopyOfHost(CalledSample(), "damaged_board");
+  std::string control = SamplePath(host, "GT/MSG/MAIN/MESSAGE.CTL");
+  WriteHostFile(control, CutTo(64)(ReadHostFile(control)));
+  for (const std::string* keys : {&Keys, &ListingKeys}) {
+    bool reads = keys == &ListingKeys;
+    SCOPED_TRACE(reads ? "listing" : "goodbye only");
+    size_t logoffsBefore = LogoffLines(host.Root);
+    DoorRun run = RunDoor(host, LocalJohn, *keys);
+    bool fatal = run.Screen.find("fatal error: i/o [100] file [C:\\GT\\MSG\\MAIN\\MESSAGE.CTL]") != std::string::npos;
+    EXPECT_EQ(fatal, reads) << run.Screen;
+    EXPECT_EQ(LogoffLines(host.Root), logoffsBefore + (reads ? 0 : 1)) << run.Screen;
+  }
+  fs::remove(control);
+  DoorRun run = RunDoor(host, LocalJohn, Keys);
+  EXPECT_NE(run.Screen.find("fatal error: i/o [2] file [C:\\GT\\MSG\\MAIN\\MESSAGE.CTL]"), std::string::npos)
+      << run.Screen;
+  if (!::testing::Test::HasFailure()) fs::remove_all(host.Root);
+}
