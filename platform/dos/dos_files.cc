@@ -16,8 +16,20 @@ namespace {
 
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
 
+// A file standing at the name exactly as written: one look, where the full
+// lookup looks at the folders on the way first. A name that exists as
+// written is what the lookup finds.
+bool FileAsWritten(const std::string& dosPath, DosHostPath& path) {
+  if (DosHasWildcard(dosPath) || DosWrittenHostPath(dosPath, path) != DosOk || path.Names.empty()) return false;
+  if (stat(path.Host.c_str(), &path.LastInfo) != 0 || !S_ISREG(path.LastInfo.st_mode)) return false;
+  path.LastExists = path.LastStated = true;
+  return true;
+}
+
 // Finds an existing file (not a folder) by its DOS name.
 int FindExistingFile(const std::string& dosPath, DosHostPath& path) {
+  if (FileAsWritten(dosPath, path)) return DosOk;
+  path = DosHostPath{};
   if (int error = DosResolvePath(dosPath, path)) return error;
   if (path.Names.empty()) return DosAccessDenied;
   if (!path.LastStated) return DosFileNotFound;
