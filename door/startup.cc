@@ -139,8 +139,9 @@ void MakeWorkDirectory() {
   Session.WorkDirectory = Session.WorkDrive + "\\NORDA" + IntToText(Session.Node) + ".WRK";
   // The folder read back decides, so the steps on the way need no check of
   // their own: a folder that could not be made or entered is not current.
+  bool madeNow = false;
   if (DosChangeDir(Session.WorkDirectory) != DosOk) {
-    (void)DosMakeDir(Session.WorkDirectory);
+    madeNow = DosMakeDir(Session.WorkDirectory) == DosOk;
     (void)DosChangeDir(Session.WorkDirectory);
   }
   std::string current;
@@ -150,7 +151,8 @@ void MakeWorkDirectory() {
   }
   Session.InWorkDirectory = true;
   // Nothing a dead run left here (a reply's message file, an unpacker's
-  // files) may be taken for this caller's.
+  // files) may be taken for this caller's; a folder made just now holds none.
+  if (madeNow) return;
   if (uint32_t left = EmptyWorkDirectory(); left > 0) {
     LogLine("emptied work folder [" + Session.WorkDirectory + "]: " + IntToText(left) +
             " files left by an earlier run");

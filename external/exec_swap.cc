@@ -45,11 +45,28 @@ void FillProgramPart() {
   static bool filled = false;
   if (filled) return;
   filled = true;
-  uint32_t value = 0x4E4F5244;
-  for (uint8_t& byte : Image.Program) {
-    value = value * 1103515245u + 12345u;
-    byte = static_cast<uint8_t>(value >> 16);
+  // Byte n is the high part of the generator's step n + 1. The steps run in
+  // eight lanes, each going eight steps at once, so that no step waits for
+  // the one before it.
+  constexpr uint32_t Multiplier = 1103515245u, Increment = 12345u;
+  constexpr size_t Lanes = 8;
+  uint32_t lane[Lanes];
+  uint32_t value = 0x4E4F5244, leap = 1, leapIncrement = 0;
+  for (uint32_t& step : lane) {
+    value = value * Multiplier + Increment;
+    step = value;
+    leap *= Multiplier;
+    leapIncrement = leapIncrement * Multiplier + Increment;
   }
+  constexpr size_t Size = sizeof(Image.Program);
+  size_t at = 0;
+  for (; at + Lanes <= Size; at += Lanes) {
+    for (size_t k = 0; k < Lanes; ++k) {
+      Image.Program[at + k] = static_cast<uint8_t>(lane[k] >> 16);
+      lane[k] = lane[k] * leap + leapIncrement;
+    }
+  }
+  for (size_t k = 0; at + k < Size; ++k) Image.Program[at + k] = static_cast<uint8_t>(lane[k] >> 16);
 }
 
 void ReleaseSwapHandler() { ReleaseSwap(); }

@@ -250,10 +250,13 @@ void FindOutsidePrograms() {
 }  // namespace
 
 void ClearConferenceTable() {
-  for (ConferenceEntry& entry : Conferences) {
-    entry = ConferenceEntry{};
+  // Copied from one blank entry: each start-up clears all of them.
+  static const ConferenceEntry blank = [] {
+    ConferenceEntry entry;
     entry.NetworkId = std::string(2, '\0');
-  }
+    return entry;
+  }();
+  Conferences.fill(blank);
   Config.NetworkIds.clear();
   Config.NetmailRouting.fill(NoConference);
 }

@@ -185,17 +185,17 @@ int DosSplitPath(const std::string& dosPath, DosPathParts& parts) {
   return DosOk;
 }
 
-std::string DosFullName(const DosPathParts& parts) {
+std::string DosFullName(int drive, const std::vector<std::string>& names) {
   size_t length = 3;
-  for (const std::string& name : parts.Names) length += name.size() + 1;
+  for (const std::string& name : names) length += name.size() + 1;
   std::string full;
   full.reserve(length);
-  full = {static_cast<char>('A' + parts.Drive), ':'};
-  for (const std::string& name : parts.Names) {
+  full = {static_cast<char>('A' + drive), ':'};
+  for (const std::string& name : names) {
     full += '\\';
     full += name;
   }
-  if (parts.Names.empty()) full += '\\';
+  if (names.empty()) full += '\\';
   DosMakeUpper(full);
   return full;
 }
@@ -203,7 +203,7 @@ std::string DosFullName(const DosPathParts& parts) {
 std::string DosFullPath(const std::string& dosPath) {
   DosPathParts parts;
   if (DosSplitPath(dosPath, parts) != DosOk) return DosUpper(dosPath);
-  return DosFullName(parts);
+  return DosFullName(parts.Drive, parts.Names);
 }
 
 std::string HostToDosPath(const std::string& hostPath) {

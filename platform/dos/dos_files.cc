@@ -14,12 +14,22 @@
 
 namespace {
 
-bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
-
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+
+// A file standing at the name exactly as written: one look, where the full
+// lookup looks at the folders on the way first. A name that exists as
+// written is what the lookup finds.
+bool FileAsWritten(const std::string& dosPath, DosHostPath& path) {
+  if (DosHasWildcard(dosPath) || DosWrittenHostPath(dosPath, path) != DosOk || path.Names.empty()) return false;
+  if (stat(path.Host.c_str(), &path.LastInfo) != 0 || !S_ISREG(path.LastInfo.st_mode)) return false;
+  path.LastExists = path.LastStated = true;
+  return true;
+}
 
 // Finds an existing file (not a folder) by its DOS name.
 int FindExistingFile(const std::string& dosPath, DosHostPath& path) {
+  if (FileAsWritten(dosPath, path)) return DosOk;
+  path = DosHostPath{};
   if (int error = DosResolvePath(dosPath, path)) return error;
   if (path.Names.empty()) return DosAccessDenied;
   if (!path.LastStated) return DosFileNotFound;
@@ -64,16 +74,17 @@ bool OpenedAFile(DosFile& file, bool writing) {
 // written is what the lookup finds. False when the name is not there as
 // written, or is a folder, read-only for a write, or a text whose first read
 // failed; the full lookup then finds what the name means and gives the error.
-bool OpenAsWritten(DosFile& file, const std::string& path, DosAccess access) {
+// hostFlags may add O_APPEND.
+bool OpenAsWritten(DosFile& file, const std::string& path, DosAccess access, int hostFlags) {
   DosHostPath host;
-  if (DosWrittenHostPath(path, host) != DosOk || host.Names.empty() || HasWildcard(host.Names.back())) {
+  if (DosWrittenHostPath(path, host) != DosOk || host.Names.empty() || DosHasWildcard(host.Names.back())) {
     return false;
   }
   int mode = access == DosAccess::Read ? O_RDONLY : access == DosAccess::Write ? O_WRONLY : O_RDWR;
-  int fd = open(host.Host.c_str(), mode | O_CLOEXEC);
+  int fd = open(host.Host.c_str(), mode | hostFlags | O_CLOEXEC);
   if (fd < 0) return false;
   bool writing = access != DosAccess::Read;
-  TakeHandle(file, fd, writing, host.DosName);
+  TakeHandle(file, fd, writing, DosFullName(host.Drive, host.Names));
   if (OpenedAFile(file, writing)) return true;
   close(fd);
   ForgetHandle(file);
@@ -89,12 +100,12 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
   }
   bool changes = (hostFlags & (O_CREAT | O_TRUNC)) != 0;
   if (int error = changes ? DosBeginWrite() : DosBeginOperation()) return error;
-  if (hostFlags == 0 && OpenAsWritten(file, path, access)) return DosOk;
+  if ((hostFlags & ~O_APPEND) == 0 && OpenAsWritten(file, path, access, hostFlags)) return DosOk;
   DosHostPath host;
   if (int error = DosResolvePath(path, host)) return error;
   bool create = (hostFlags & O_CREAT) != 0;
   if (host.Names.empty()) return DosAccessDenied;
-  if (HasWildcard(host.Names.back())) {
+  if (DosHasWildcard(host.Names.back())) {
     return create ? DosPathNotFound : DosFileNotFound;
   }
   const struct stat& info = host.LastInfo;
@@ -107,7 +118,7 @@ int DosOpenHostFile(DosFile& file, const std::string& path, DosAccess access, in
   int fd = open(host.Host.c_str(), mode | hostFlags | O_CLOEXEC, 0666);
   if (fd < 0) return DosErrorFromErrno(errno, DosHostAction::File);
   if (!exists) DosNoteMadeName(host.Host);
-  TakeHandle(file, fd, writing, host.DosName);
+  TakeHandle(file, fd, writing, DosFullName(host.Drive, host.Names));
   return DosOk;
 }
 
@@ -138,7 +149,7 @@ int DosRenameFile(const std::string& from, const std::string& to) {
   DosHostPath target;
   if (int error = DosResolvePath(to, target)) return error;
   if (target.Drive != source.Drive) return DosNotSameDevice;
-  if (target.Names.empty() || HasWildcard(target.Names.back())) {
+  if (target.Names.empty() || DosHasWildcard(target.Names.back())) {
     return DosPathNotFound;
   }
   std::string targetHost = target.Host;

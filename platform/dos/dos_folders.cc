@@ -1,10 +1,12 @@
 // Current drive and a current folder per drive, kept by the layer as DOS
 // keeps them (the host process never changes its own directory), and
 // making and removing folders.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 
 #include "platform/dos/dos.h"
@@ -12,7 +14,23 @@
 
 namespace {
 
-bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+// How far back the time stamp of a folder the layer made is set.
+constexpr time_t SetBackSeconds = 10;
+
+// Gives a folder the layer has just made a time stamp in the past. Any
+// change to its names from now on, by any program, sets the stamp to the
+// present, so the stamp tells every change at once: the folder's listing is
+// trusted from the first look rather than only once a stamp of the present
+// has settled. A listing kept of an earlier folder at that path is
+// forgotten, its stamp being no guide to this one. A folder whose stamp
+// cannot be set is only looked at more often.
+void SetFolderTimeBack(const std::string& hostFolder) {
+  DosState().FolderListings.erase(hostFolder);
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec - SetBackSeconds, now.tv_nsec}};
+  (void)utimensat(AT_FDCWD, hostFolder.c_str(), times, 0);
+}
 
 }  // namespace
 
@@ -42,13 +60,14 @@ int DosMakeDir(const std::string& path) {
   if (int error = DosBeginWrite()) return error;
   DosHostPath folder;
   if (int error = DosResolvePath(path, folder)) return error;
-  if (folder.Names.empty() || HasWildcard(folder.Names.back())) {
+  if (folder.Names.empty() || DosHasWildcard(folder.Names.back())) {
     return DosPathNotFound;
   }
   if (folder.LastExists) return DosAccessDenied;
   if (mkdir(folder.Host.c_str(), 0777) != 0) {
     return DosErrorFromErrno(errno, DosHostAction::Folder);
   }
+  SetFolderTimeBack(folder.Host);
   DosNoteMadeName(folder.Host);
   return DosOk;
 }

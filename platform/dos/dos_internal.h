@@ -105,8 +105,9 @@ struct DosPathParts {
 // Splits a DOS path into drive and names, relative paths on top of the
 // drive's current folder. Gives 15 for an unmapped drive.
 int DosSplitPath(const std::string& dosPath, DosPathParts& parts);
-// The parts in full, upper-cased DOS form ("C:\GT\GT.CNF").
-std::string DosFullName(const DosPathParts& parts);
+// A drive and names in full, upper-cased DOS form ("C:\GT\GT.CNF"). The
+// host names a path resolved to give the same form as the names written.
+std::string DosFullName(int drive, const std::vector<std::string>& names);
 
 // A DOS path found on the host.
 struct DosHostPath {
@@ -114,7 +115,6 @@ struct DosHostPath {
   std::vector<std::string> Names;   // host names from the drive's root; the last may not exist
   bool LastExists = false;          // the last name was found on the host (always for the root)
   std::string Host;                 // the whole host path
-  std::string DosName;              // the full DOS form ("C:\GT\GT.CNF")
   bool LastStated = false;          // the host path answered stat, with LastInfo
   struct stat LastInfo {};
 };
@@ -158,6 +158,14 @@ int DosFillReadAhead(DosFile& file);
 // Writes all bytes or gives the DOS error; a write the host cuts short
 // (disk full) is 101.
 int DosWriteAll(int fd, const uint8_t* bytes, size_t size);
+
+// Whether a name holds "*" or "?": one pass over it, as every open asks.
+inline bool DosHasWildcard(const std::string& name) {
+  for (char c : name) {
+    if (c == '*' || c == '?') return true;
+  }
+  return false;
+}
 
 std::string DosUpper(const std::string& text);
 void DosMakeUpper(std::string& text);  // the same in place

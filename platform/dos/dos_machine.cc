@@ -116,8 +116,12 @@ void DosRemoveExitHandler(void (*handler)()) {
   chain.erase(std::remove(chain.begin(), chain.end(), handler), chain.end());
 }
 
-void DosCloseInheritedHandles(const std::vector<int>& kept) {
-  std::vector<int> open;  // read whole before any is closed
+namespace {
+
+// The old way, where the host cannot close a range at once: the
+// descriptors open, read whole before any is closed.
+void CloseListedHandles(const std::vector<int>& kept) {
+  std::vector<int> open;
   if (DIR* dir = opendir("/proc/self/fd")) {
     while (dirent* entry = readdir(dir)) {
       if (entry->d_name[0] != '.') open.push_back(atoi(entry->d_name));
@@ -127,6 +131,21 @@ void DosCloseInheritedHandles(const std::vector<int>& kept) {
   for (int fd : open) {
     if (fd > 2 && std::find(kept.begin(), kept.end(), fd) == kept.end()) close(fd);
   }
+}
+
+}  // namespace
+
+void DosCloseInheritedHandles(const std::vector<int>& kept) {
+  // The ranges between the kept ones, one host call each.
+  std::vector<int> sorted = kept;
+  std::sort(sorted.begin(), sorted.end());
+  unsigned first = 3;
+  for (int fd : sorted) {
+    if (fd < static_cast<int>(first)) continue;
+    if (fd > static_cast<int>(first) && close_range(first, fd - 1, 0) != 0) return CloseListedHandles(kept);
+    first = fd + 1;
+  }
+  if (close_range(first, ~0u, 0) != 0) CloseListedHandles(kept);
 }
 
 void DosEndProgram(int exitCode) {

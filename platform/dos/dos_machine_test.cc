@@ -1,5 +1,8 @@
 // The machine as a whole: clock, packed time stamps, fault injection, free
 // space and program end.
+#include <fcntl.h>
+
+#include <algorithm>
 #include <vector>
 
 #include "platform/dos/dos_test_fixture.h"
@@ -18,6 +21,37 @@ DosDateTime Moment(int year, int month, int day, int hour, int minute, int secon
   when.Second = static_cast<uint8_t>(second);
   when.Hundredths = static_cast<uint8_t>(hundredths);
   return when;
+}
+
+// At program start every inherited descriptor past standard error goes,
+// except the lines kept, wherever they lie among the others.
+TEST(DosInheritedHandles, ClosesAllButTheKeptOnes) {
+  struct Case {
+    const char* what;
+    std::vector<int> kept;  // numbers among 10..19
+  } cases[] = {
+      {"none kept", {}},
+      {"one in the middle", {14}},
+      {"several, out of order and twice", {19, 10, 15, 15}},
+      {"the last one", {19}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // In a child of its own, which may close what it likes.
+    std::vector<int> codes = RunAtOnce(1, [&](int) {
+      int null = open("/dev/null", O_RDONLY);
+      for (int fd = 10; fd < 20; ++fd) {
+        if (dup2(null, fd) != fd) return 100;
+      }
+      DosCloseInheritedHandles(c.kept);
+      for (int fd = 3; fd < 25; ++fd) {
+        bool wanted = std::find(c.kept.begin(), c.kept.end(), fd) != c.kept.end();
+        if ((fcntl(fd, F_GETFD) != -1) != wanted) return fd + 1;
+      }
+      return 0;
+    });
+    EXPECT_EQ(codes, std::vector<int>{0});
+  }
 }
 
 TEST_F(DosMachineTest, TestClockStandsStillUntilAdvanced) {

@@ -143,6 +143,89 @@ TEST_F(DosPathsTest, FindsWhatOtherNodesMakeInAnyCase) {
   EXPECT_EQ(host, C + "/board/Made.Txt");
 }
 
+// A folder that changed a moment ago cannot tell a later change within the
+// same tick of the host's clock by its time stamp, and a folder the door has
+// just made has its stamp set back so that it tells every change: either way
+// a lookup must answer as a fresh look at the host would, whatever another
+// node did to the folder just before or between two lookups.
+TEST_F(DosPathsTest, AFolderChangedJustNowIsNeverTakenForUnchanged) {
+  namespace fs = std::filesystem;
+  // What another node does to c/work, or beside it, in a process of its own.
+  auto otherNode = [](const std::function<void()>& change) {
+    EXPECT_EQ(RunAtOnce(1, [&](int) {
+                change();
+                return 0;
+              }),
+              std::vector<int>{0});
+  };
+  auto make = [](const std::string& path) { std::ofstream(path) << "made"; };
+  struct Case {
+    const char* what;
+    std::vector<const char*> before;  // in c/work before the first look
+    std::function<void(const std::string& work)> change;
+    const char* found;  // the name NOTES.TXT then finds in c/work; "" missing
+  } cases[] = {
+      {"made in another case after the first look", {}, [&](auto work) { make(work + "/Notes.Txt"); },
+       "Notes.Txt"},
+      {"made before the first look", {"notes.txt"}, [](auto) {}, "notes.txt"},
+      {"removed after the first look", {"notes.txt"}, [](auto work) { fs::remove(work + "/notes.txt"); }, ""},
+      {"its least spelling removed, another left", {"Notes.txt", "notes.txt"},
+       [](auto work) { fs::remove(work + "/Notes.txt"); }, "notes.txt"},
+      {"moved in from another folder", {},
+       [&](auto work) {
+         make(work + "/../Notes.tXt");
+         fs::rename(work + "/../Notes.tXt", work + "/Notes.tXt");
+       },
+       "Notes.tXt"},
+      {"moved out", {"notes.txt"}, [](auto work) { fs::rename(work + "/notes.txt", work + "/../notes.txt"); }, ""},
+      {"the folder made again", {"notes.txt"},
+       [&](auto work) {
+         fs::remove_all(work);
+         fs::create_directory(work);
+         make(work + "/nOtes.txt");
+       },
+       "nOtes.txt"},
+      {"another folder moved into its place", {},
+       [&](auto work) {
+         fs::create_directory(work + ".new");
+         make(work + ".new/noTes.txt");
+         fs::rename(work, work + ".old");
+         fs::rename(work + ".new", work);
+       },
+       "noTes.txt"},
+  };
+  for (bool madeByDoor : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (madeByDoor ? ", a folder the door made" : ", a folder changed just now"));
+      fs::remove_all(C);
+      fs::create_directories(C);
+      DosResetMachine();
+      std::string work = C + "/work";
+      // A stamp ahead of the clock never settles, however slow the run.
+      auto stamp = fs::file_time_type::clock::now() + std::chrono::hours(1);
+      if (madeByDoor) {
+        ASSERT_EQ(DosMakeDir("C:\\work"), DosOk);
+        otherNode([&] {
+          for (const char* name : c.before) make(work + "/" + name);
+        });
+      } else {
+        fs::create_directories(work);
+        for (const char* name : c.before) make(work + "/" + name);
+        fs::last_write_time(work, stamp);
+      }
+      std::string host;
+      ASSERT_EQ(DosToHostPath("C:\\WORK\\NOTES.TXT", host), DosOk);
+      ASSERT_EQ(DosToHostPath("C:\\WORK\\OTHER.TXT", host), DosOk);  // the listing kept
+      otherNode([&] { c.change(work); });
+      std::error_code gone;
+      if (!madeByDoor) fs::last_write_time(work, stamp, gone);  // as if in the same tick
+      ASSERT_EQ(DosToHostPath("C:\\WORK\\NOTES.TXT", host), DosOk);
+      EXPECT_EQ(host, work + "/" + (*c.found ? c.found : "NOTES.TXT"));
+      EXPECT_EQ(fs::exists(host), *c.found != 0);
+    }
+  }
+}
+
 TEST_F(DosPathsTest, KeepsACurrentFolderPerDrive) {
   WriteHost("c/gt/gt.cnf", "x");
   MakeHostDir("d/work");

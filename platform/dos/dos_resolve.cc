@@ -11,10 +11,14 @@
 // eight); for a longer name the upper-case spelling is tried and then the
 // folder's listing, which is kept while the folder's time stamp stands still.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
+#include <utility>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_internal.h"
@@ -101,6 +105,21 @@ void AddListedName(DosFolderListing& listing, const std::string& name) {
   if (!added && name < at->second) at->second = name;
 }
 
+// Reads the names of an open host folder into its listing.
+bool ReadNames(int folderFd, DosFolderListing& listing) {
+  alignas(dirent64) static char buffer[65536];
+  for (;;) {
+    ssize_t got = getdents64(folderFd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      AddListedName(listing, entry->d_name);
+      at += entry->d_reclen;
+    }
+  }
+}
+
 // The folder's listing as it stands: the one kept when the folder is
 // unchanged since it was taken, else a new one, trusted later only when
 // settled. Null when the folder cannot be listed.
@@ -111,24 +130,36 @@ const DosFolderListing* CurrentListing(const std::string& folder, const struct s
   if (found != kept.end() && found->second.Trusted && SameStamp(found->second.Stamp, stamp)) {
     return &found->second;
   }
-  DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return nullptr;
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
   if (found == kept.end() && kept.size() >= KeptListingsLimit) kept.clear();
   DosFolderListing& listing = kept[folder];
   listing = DosFolderListing{stamp, settled, {}};
-  while (dirent* entry = readdir(dir)) AddListedName(listing, entry->d_name);
-  closedir(dir);
+  bool read = ReadNames(fd, listing);
+  close(fd);
+  if (!read) {
+    kept.erase(folder);
+    return nullptr;
+  }
   return &listing;
 }
+
+// A folder as stat saw it a moment ago on the way to it. A lookup in it
+// takes that look for its own: the folder's stamp can only be older than
+// one taken later, so a change since then makes the listing be taken again.
+struct FolderLook {
+  bool Stated = false;
+  struct stat Info {};
+};
 
 // Finds a name in a host folder without regard to case: the name as written
 // when it exists, else its least spelling on the host. FolderGone when the
 // folder itself is not there.
-Lookup MatchHostName(const std::string& folder, const std::string& name, NameMatch& match) {
+Lookup MatchHostName(const std::string& folder, const std::string& name, NameMatch& match, const FolderLook& look) {
   match.HostName = name;
   if (StatName(folder, name, match)) return Lookup::Found;
-  struct stat info {};
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return Lookup::FolderGone;
+  struct stat info = look.Info;
+  if ((!look.Stated && stat(folder.c_str(), &info) != 0) || !S_ISDIR(info.st_mode)) return Lookup::FolderGone;
   match.Listed = true;
   match.Listing = StampOf(folder, info);
   match.Settled = StampSettled(info);
@@ -185,14 +216,15 @@ void ForgetFolder(const std::string& key) { DosState().FolderMatches.erase(key);
 // already matched: 3 when one is missing or not a folder. Each folder on
 // the way is remembered while all is settled, so that its other children
 // are matched from it.
-int MatchFolders(const DosPathParts& parts, size_t start, size_t count, DosFolderMatch& folders) {
+int MatchFolders(const DosPathParts& parts, size_t start, size_t count, DosFolderMatch& folders, FolderLook& look) {
   bool settled = true;
   for (size_t i = start; i < count; ++i) {
     NameMatch match;
-    if (MatchHostName(folders.HostFolder, parts.Names[i], match) != Lookup::Found || !match.Stated ||
+    if (MatchHostName(folders.HostFolder, parts.Names[i], match, look) != Lookup::Found || !match.Stated ||
         !S_ISDIR(match.Info.st_mode)) {
       return DosPathNotFound;
     }
+    look = {true, match.Info};
     folders.Names.push_back(match.HostName);
     if (match.Listed) folders.Listings.push_back(match.Listing);
     settled = settled && match.Settled;
@@ -203,23 +235,25 @@ int MatchFolders(const DosPathParts& parts, size_t start, size_t count, DosFolde
 }
 
 bool HasBadCharacter(const std::string& name) {
-  return name.find('\0') != std::string::npos || name.find(':') != std::string::npos;
+  return std::any_of(name.begin(), name.end(), [](char c) { return c == '\0' || c == ':'; });
 }
 
 // Matches the first count names as folders, from the deepest parent
 // remembered (a board's folder below the boards' folder costs one look),
 // else from the drive's root.
-int MatchFromKnownParent(const DosPathParts& parts, size_t count, bool mayRecall, DosFolderMatch& folders) {
+int MatchFromKnownParent(const DosPathParts& parts, size_t count, bool mayRecall, DosFolderMatch& folders,
+                         FolderLook& look) {
+  look = FolderLook{};
   size_t start = count;
   const DosFolderMatch* parent = nullptr;
   while (mayRecall && start > 1 && parent == nullptr) parent = RecallFolder(FolderKey(parts.Drive, parts.Names, --start));
   if (parent == nullptr) start = 0;
   folders = parent != nullptr ? *parent : DosFolderMatch{{}, {}, DosHostJoin(parts.Drive, {})};
-  int error = MatchFolders(parts, start, count, folders);
+  int error = MatchFolders(parts, start, count, folders, look);
   if (error != DosOk && start > 0) {
     // The parent was renamed or removed since it was remembered.
     ForgetFolder(FolderKey(parts.Drive, parts.Names, start));
-    return MatchFromKnownParent(parts, count, false, folders);
+    return MatchFromKnownParent(parts, count, false, folders, look);
   }
   return error;
 }
@@ -230,14 +264,14 @@ enum class LastName { LookedUp, AsWritten };
 int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall, LastName last) {
   path = DosHostPath{};
   path.Drive = parts.Drive;
-  path.DosName = DosFullName(parts);
   size_t count = parts.Names.empty() ? 0 : parts.Names.size() - 1;
   std::string key = FolderKey(parts.Drive, parts.Names, count);
   const DosFolderMatch* remembered = count > 0 && mayRecall ? RecallFolder(key) : nullptr;
   bool recalled = remembered != nullptr;
   DosFolderMatch matched;
+  FolderLook look;
   if (!recalled) {
-    if (int error = MatchFromKnownParent(parts, count, mayRecall, matched)) return error;
+    if (int error = MatchFromKnownParent(parts, count, mayRecall, matched, look)) return error;
   }
   const DosFolderMatch& folders = recalled ? *remembered : matched;
   path.Names.reserve(folders.Names.size() + 1);
@@ -255,7 +289,7 @@ int ResolveParts(const DosPathParts& parts, DosHostPath& path, bool mayRecall, L
     return DosOk;
   }
   NameMatch match;
-  Lookup lookup = MatchHostName(folder, parts.Names.back(), match);
+  Lookup lookup = MatchHostName(folder, parts.Names.back(), match, look);
   if (lookup == Lookup::FolderGone && recalled) {
     // A folder on the way was renamed or removed since it was remembered.
     ForgetFolder(key);
@@ -303,9 +337,8 @@ int DosWrittenHostPath(const std::string& dosPath, DosHostPath& path) {
   if (int error = SplitPath(dosPath, parts)) return error;
   path = DosHostPath{};
   path.Drive = parts.Drive;
-  path.DosName = DosFullName(parts);
-  path.Names = parts.Names;
   path.Host = DosHostJoin(parts.Drive, parts.Names);
+  path.Names = std::move(parts.Names);
   return DosOk;
 }
 

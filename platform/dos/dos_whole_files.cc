@@ -122,11 +122,11 @@ bool WholeAsWritten(const std::string& path, uint32_t minimumSize) {
 
 int DosMakeWholeFile(const std::string& path, std::string_view bytes, uint32_t minimumSize) {
   if (int error = DosBeginWrite()) return error;
-  if (path.find_first_of("*?") == std::string::npos && WholeAsWritten(path, minimumSize)) return DosFileExists;
+  if (!DosHasWildcard(path) && WholeAsWritten(path, minimumSize)) return DosFileExists;
   DosHostPath host;
   if (int error = DosResolvePath(path, host)) return error;
   if (host.Names.empty()) return DosAccessDenied;
-  if (host.Names.back().find_first_of("*?") != std::string::npos) return DosPathNotFound;
+  if (DosHasWildcard(host.Names.back())) return DosPathNotFound;
   if (int kept = ExistingFileKept(host, minimumSize)) return kept;
   std::string folder = host.Host.substr(0, host.Host.rfind('/'));
   std::string temporary;
