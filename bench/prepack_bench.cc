@@ -17,11 +17,12 @@
 // start-up to its end, less the outside programs it runs (the archiver,
 // the copy into C:\OUT), which are not its work: each is timed from the
 // door's DosExec call to its return (bench/outside_programs.h). Only from
-// inside the door's process can their runs be cut out whole. cat runs directly, not through a shell, and the median of
-// runs of cat with no file (its input empty) is taken off each of its runs:
-// what is left is the reading. The door's own process start (exec, the
-// loader, a millisecond or two here) is the kernel's and the loader's work
-// for the one program as for the other, and stays out of both.
+// inside the door's process can their runs be cut out whole. cat runs
+// directly, not through a shell, and the median of runs of cat with no
+// file (its input empty) is taken off each of its runs: what is left is
+// the reading. A process start (exec, the loader, a millisecond or two
+// here) is the kernel's and the loader's work for the one program as for
+// the other, and stays out of both.
 //
 // The files cat reads are the ones the door opened during its command in a
 // first run traced by strace on a host made alike, of the boards it
