@@ -26,9 +26,13 @@ bool FileAsWritten(const std::string& dosPath, DosHostPath& path) {
   return true;
 }
 
-// Finds an existing file (not a folder) by its DOS name.
-int FindExistingFile(const std::string& dosPath, DosHostPath& path) {
-  if (FileAsWritten(dosPath, path)) return DosOk;
+// Finds an existing file (not a folder) by its DOS name. Where the file is
+// most likely there, its name as written is looked at first; where it is
+// as likely missing (a delete to be sure it is gone), that look would be
+// made twice.
+enum class Expect { Present, EitherWay };
+int FindExistingFile(const std::string& dosPath, DosHostPath& path, Expect expect = Expect::Present) {
+  if (expect == Expect::Present && FileAsWritten(dosPath, path)) return DosOk;
   path = DosHostPath{};
   if (int error = DosResolvePath(dosPath, path)) return error;
   if (path.Names.empty()) return DosAccessDenied;
@@ -133,7 +137,7 @@ int DosClose(DosFile& file) {
 int DosDeleteFile(const std::string& path) {
   if (int error = DosBeginWrite()) return error;
   DosHostPath host;
-  if (int error = FindExistingFile(path, host)) return error;
+  if (int error = FindExistingFile(path, host, Expect::EitherWay)) return error;
   if (IsReadOnly(host.LastInfo)) return DosAccessDenied;
   if (unlink(host.Host.c_str()) != 0) {
     return DosErrorFromErrno(errno, DosHostAction::File);
