@@ -16,23 +16,12 @@ namespace {
 
 bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
 
-// A file standing at the name exactly as written: one look, where the full
-// lookup looks at the folders on the way first. A name that exists as
-// written is what the lookup finds.
-bool FileAsWritten(const std::string& dosPath, DosHostPath& path) {
-  if (DosHasWildcard(dosPath) || DosWrittenHostPath(dosPath, path) != DosOk || path.Names.empty()) return false;
-  if (stat(path.Host.c_str(), &path.LastInfo) != 0 || !S_ISREG(path.LastInfo.st_mode)) return false;
-  path.LastExists = path.LastStated = true;
-  return true;
-}
-
-// Finds an existing file (not a folder) by its DOS name. Where the file is
-// most likely there, its name as written is looked at first; where it is
-// as likely missing (a delete to be sure it is gone), that look would be
-// made twice.
+// Finds an existing file (not a folder) by its DOS name. A file expected to
+// be there is first looked at under its name as written; a name as likely
+// missing (a delete to be sure it is gone) would be looked at twice so.
 enum class Expect { Present, EitherWay };
 int FindExistingFile(const std::string& dosPath, DosHostPath& path, Expect expect = Expect::Present) {
-  if (expect == Expect::Present && FileAsWritten(dosPath, path)) return DosOk;
+  if (expect == Expect::Present && DosFileAsWritten(dosPath, path)) return DosOk;
   path = DosHostPath{};
   if (int error = DosResolvePath(dosPath, path)) return error;
   if (path.Names.empty()) return DosAccessDenied;

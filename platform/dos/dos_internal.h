@@ -124,6 +124,11 @@ int DosResolvePath(const std::string& dosPath, DosHostPath& path);
 // The same with the last name left as written and not looked at (LastExists
 // and LastStated false): for an open that tries the exact name first.
 int DosResolveFolders(const std::string& dosPath, DosHostPath& path);
+// Whether a file (not a folder) stands at the name exactly as written, path
+// then filled and stated: one look, where the full lookup looks at the
+// folders on the way first. A name that exists as written is what the full
+// lookup finds. False for a name with a wildcard.
+bool DosFileAsWritten(const std::string& dosPath, DosHostPath& path);
 
 // The door made a name on the host (a file created, a folder made, a
 // rename's target; hostPath is its whole host path): a listing of its folder

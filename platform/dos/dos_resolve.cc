@@ -342,6 +342,13 @@ int DosWrittenHostPath(const std::string& dosPath, DosHostPath& path) {
   return DosOk;
 }
 
+bool DosFileAsWritten(const std::string& dosPath, DosHostPath& path) {
+  if (DosHasWildcard(dosPath) || DosWrittenHostPath(dosPath, path) != DosOk || path.Names.empty()) return false;
+  if (stat(path.Host.c_str(), &path.LastInfo) != 0 || !S_ISREG(path.LastInfo.st_mode)) return false;
+  path.LastExists = path.LastStated = true;
+  return true;
+}
+
 int DosToHostPath(const std::string& dosPath, std::string& hostPath) {
   DosHostPath path;
   int error = DosResolvePath(dosPath, path);

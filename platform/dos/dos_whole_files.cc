@@ -107,22 +107,17 @@ int ExistingFileKept(const DosHostPath& path, uint32_t minimumSize) {
   return info.st_size < static_cast<off_t>(minimumSize) ? DosOk : DosFileExists;
 }
 
-// Whether a whole file stands at the name exactly as written: one look,
-// where the full lookup would look at the folders on the way first. A
-// name that exists as written is what the lookup finds.
+// Whether a whole file stands at the name exactly as written.
 bool WholeAsWritten(const std::string& path, uint32_t minimumSize) {
   DosHostPath written;
-  if (DosWrittenHostPath(path, written) != DosOk || written.Names.empty()) return false;
-  struct stat info {};
-  return stat(written.Host.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         info.st_size >= static_cast<off_t>(minimumSize);
+  return DosFileAsWritten(path, written) && written.LastInfo.st_size >= static_cast<off_t>(minimumSize);
 }
 
 }  // namespace
 
 int DosMakeWholeFile(const std::string& path, std::string_view bytes, uint32_t minimumSize) {
   if (int error = DosBeginWrite()) return error;
-  if (!DosHasWildcard(path) && WholeAsWritten(path, minimumSize)) return DosFileExists;
+  if (WholeAsWritten(path, minimumSize)) return DosFileExists;
   DosHostPath host;
   if (int error = DosResolvePath(path, host)) return error;
   if (host.Names.empty()) return DosAccessDenied;
