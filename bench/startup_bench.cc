@@ -13,7 +13,16 @@
 // of load on the machine falls on both alike; then what a conference costs
 // is printed: the system calls of the larger start-up less the smaller's,
 // a conference, and the one's time over the other's, round by round.
+//
+// Every round also times the caller's shortest whole session on each host,
+// as the BBS starts the door: build/norda run locally ("- C: XXL-JOHN DOE
+// X"), the new caller's help and Goodbye typed, from exec to exit. It adds
+// what the in-process start-up leaves out (the exec, the loader, leaving)
+// and is paired alike.
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,7 +49,12 @@ struct HostSize {
   HostKeeper Host;
   long Calls = -1;
   std::vector<double> Seconds;
+  std::vector<double> SessionSeconds;
 };
+
+// The keys of the shortest session: the help a new caller is shown eats
+// what is typed ahead of it, then Goodbye.
+const std::string SessionKeys = std::string(30, 'x') + "\r" + "G\r";
 
 void DoorStart() {
   StartDoor();
@@ -71,6 +85,35 @@ double TimedStartUp(const HostKeeper& host) {
   return seconds;
 }
 
+// One whole session of build/norda on the host put back as made, its keys
+// on standard input: its seconds from exec to exit, -1 when it failed.
+double TimedSession(const HostKeeper& host) {
+  RestoreHost(host);
+  if (!UseBenchHost(host.Root)) return -1;
+  int keys[2];
+  if (pipe(keys) != 0) return -1;
+  bool written = write(keys[1], SessionKeys.data(), SessionKeys.size()) == ssize_t(SessionKeys.size());
+  close(keys[1]);
+  std::string door = std::string(NORDA_BUILD_DIR) + "/norda";
+  fflush(stdout);
+  double start = WallSeconds();
+  pid_t child = written ? fork() : -1;
+  if (child == 0) {
+    int quiet = open("/dev/null", O_RDWR);
+    dup2(keys[0], 0);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    if (chdir(host.Root.c_str()) != 0) _exit(127);
+    execl(door.c_str(), door.c_str(), "-", "C:", "XXL-JOHN", "DOE", "X", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(keys[0]);
+  int status = -1;
+  if (child > 0) waitpid(child, &status, 0);
+  double seconds = WallSeconds() - start;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
 // A new host of the size; "" when gthost failed.
 std::string MakeHost(long conferences, long users) {
   std::string root = MakeBenchFolder("norda_bench");
@@ -88,11 +131,12 @@ std::string MakeHost(long conferences, long users) {
 bool Prepare(HostSize& size, long users) {
   std::string trial = MakeHost(size.Conferences, users);
   if (trial.empty()) return false;
-  double seconds = -1;
+  double seconds = -1, session = -1;
   HostChanges changes = LearnChanges(trial, [&] { seconds = TimedStartUp(HostKeeper{trial, {}, {}}); });
+  AddChanges(changes, LearnChanges(trial, [&] { session = TimedSession(HostKeeper{trial, {}, {}}); }));
   std::error_code ignored;
   fs::remove_all(trial, ignored);
-  if (seconds < 0) {
+  if (seconds < 0 || session < 0) {
     fprintf(stderr, "startup_bench: the door did not start on %ld conferences\n", size.Conferences);
     return false;
   }
@@ -139,18 +183,25 @@ int main(int argc, char** argv) {
   base.Conferences = against;
   bool paired = against > 0;
   bool ready = Prepare(large, users) && (!paired || Prepare(base, users));
-  std::vector<double> ratios;
+  std::vector<double> ratios, sessionRatios;
   // A round that failed is run again, up to as many again, and never shown.
   for (int round = 1; ready && int(large.Seconds.size()) < rounds && round <= 2 * rounds; ++round) {
     double smaller = paired ? TimedStartUp(base.Host) : 0;
     double larger = TimedStartUp(large.Host);
-    if (larger <= 0 || smaller < 0) continue;
+    double smallerSession = paired ? TimedSession(base.Host) : 0;
+    double largerSession = TimedSession(large.Host);
+    if (larger <= 0 || smaller < 0 || largerSession <= 0 || smallerSession < 0) continue;
     large.Seconds.push_back(larger);
+    large.SessionSeconds.push_back(largerSession);
     if (!paired) continue;
     base.Seconds.push_back(smaller);
+    base.SessionSeconds.push_back(smallerSession);
     ratios.push_back(larger / smaller);
-    printf("  round %d: %ld conferences %.2f ms, %ld conferences %.2f ms, ratio %.2f\n", round, against,
-           smaller * 1e3, conferences, larger * 1e3, larger / smaller);
+    sessionRatios.push_back(largerSession / smallerSession);
+    printf("  round %d: %ld conferences %.2f ms, %ld conferences %.2f ms, ratio %.2f; sessions %.2f and %.2f ms, "
+           "ratio %.2f\n",
+           round, against, smaller * 1e3, conferences, larger * 1e3, larger / smaller, smallerSession * 1e3,
+           largerSession * 1e3, largerSession / smallerSession);
   }
   std::error_code ignored;
   fs::remove_all(large.Host.Root, ignored);
@@ -163,20 +214,26 @@ int main(int argc, char** argv) {
   printf("start-up, %ld conferences, %ld users, median of %d rounds [lowest - highest]\n", conferences, users,
          rounds);
   PrintRange("wall, s", large.Seconds, "%.4f");
+  PrintRange("whole session, s", large.SessionSeconds, "%.4f");
   if (large.Calls >= 0) {
     printf("  system calls              %ld\n", large.Calls);
   } else {
     printf("  system calls              not counted (neither perf tracepoints nor strace here)\n");
   }
   PrintFigure("startup_s", Median(large.Seconds));
+  PrintFigure("session_s", Median(large.SessionSeconds));
   if (large.Calls >= 0) PrintFigure("startup_syscalls", double(large.Calls));
   if (!paired) return 0;
 
   printf("against %ld conferences, the two in turn in every round\n", against);
   PrintRange("wall, s", base.Seconds, "%.4f");
   PrintRange("time, larger / smaller", ratios, "%.2f");
+  PrintRange("whole session, s", base.SessionSeconds, "%.4f");
+  PrintRange("session, larger / smaller", sessionRatios, "%.2f");
   PrintFigure("base_startup_s", Median(base.Seconds));
   PrintFigure("time_ratio", Median(ratios));
+  PrintFigure("base_session_s", Median(base.SessionSeconds));
+  PrintFigure("session_ratio", Median(sessionRatios));
   if (large.Calls >= 0 && base.Calls >= 0 && conferences != against) {
     double each = double(large.Calls - base.Calls) / double(conferences - against);
     printf("  system calls              %ld, %.2f a conference: (%ld - %ld) / %ld conferences\n", base.Calls, each,

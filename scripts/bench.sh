@@ -143,6 +143,7 @@ table() {
   pair "start-up, 21 and 510 conf., s" sample.base_startup_s sample.startup_s "510 / 21, paired" "" sample.time_ratio
   pair "  system calls" sample.base_startup_syscalls sample.startup_syscalls "a conference:" \
     sample.syscalls_per_conference ""
+  pair "  whole session, s" sample.base_session_s sample.session_s "510 / 21, paired" "" sample.session_ratio
   row "posting 500 replies, replies/s" posting replies_per_s "whole door r/s" door_replies_per_s
   row "  whole door, replies/s" posting door_replies_per_s
   row "  in process / whole door" posting agreement
@@ -160,6 +161,10 @@ table() {
   printf ' median of the rounds; %s and %s system calls: %s a conference).\n' \
     "$(values sample.startup_syscalls | cell number)" "$(values sample.base_startup_syscalls | cell number)" \
     "$(values sample.syscalls_per_conference | cell number)"
+  printf 'A whole session (build/norda run locally, the new caller'"'"'s help and Goodbye typed, exec to exit): %s s with 510' \
+    "$(values sample.session_s | cell number)"
+  printf ' conferences against %s s with 21 (ratio %s).\n' "$(values sample.base_session_s | cell number)" \
+    "$(values sample.session_ratio | cell fixed)"
   printf 'Prepack download of 1,000 messages: the door less its outside programs %s s, cat of the files it read %s s' \
     "$(values prepack.small.prepack_s | cell number)" "$(values prepack.small.cat_s | cell number)"
   printf ' (ratio %s, the median of seven rounds), each less its process start.\n' \
