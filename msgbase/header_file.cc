@@ -7,6 +7,7 @@
 #include "session/control_file.h"
 #include "session/door_config.h"
 #include "session/fatal.h"
+#include "session/shared_records.h"
 
 namespace {
 
@@ -75,7 +76,20 @@ void RewriteHeader(HeaderFile& headers, const MessageHeader& header) {
 void MarkReceived(HeaderFile& headers, MessageHeader& header) {
   if (header.Flags & FlagReceived) return;
   header.Flags |= FlagReceived;
-  RewriteHeader(headers, header);
+  // The copy in hand was read ahead and may be older than the record:
+  // another door may have linked a reply into it since, and writing the
+  // copy back would undo that. The mark goes into the record as it is now,
+  // read again under the lock every door takes to change a board's records.
+  uint32_t record = headers.Position - 1;
+  uint8_t bytes[MessageHeaderSize];
+  uint32_t got = 0;
+  LockNewRecords(headers.File, HeaderLockRounds);
+  CheckHeaderIo(headers, DosReadRecordsAt(headers.File, record, bytes, 1, got));
+  if (got == 1 && (bytes[HeaderLayout::Flags] & FlagReceived) == 0) {
+    bytes[HeaderLayout::Flags] |= FlagReceived;
+    CheckHeaderIo(headers, DosWriteRecordsAt(headers.File, record, bytes, 1));
+  }
+  UnlockNewRecords(headers.File);
 }
 
 uint16_t RecordMessageNumber(const HeaderFile& headers) {

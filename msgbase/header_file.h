@@ -10,6 +10,10 @@
 #include "msgbase/message_header.h"
 #include "platform/dos/dos.h"
 
+// Sharing retries in a row before a door gives up waiting for a board's
+// lock, which another door holds for one change at a time.
+constexpr int HeaderLockRounds = 30;
+
 // Records are read ahead in small runs, so that a scan costs one read per
 // run rather than one per message.
 struct HeaderFile {
@@ -36,8 +40,9 @@ bool ReadHeader(HeaderFile& headers, MessageHeader& header);
 // Writes header back over the record just read.
 void RewriteHeader(HeaderFile& headers, const MessageHeader& header);
 
-// Sets the received bit of a header just read and writes it back, unless it
-// is set already.
+// Sets the received bit of a header just read, and of its record as the
+// record is now (read again under the board's lock, so that what another
+// door wrote into it since stays), unless it is set already.
 void MarkReceived(HeaderFile& headers, MessageHeader& header);
 
 // The message number that the record just read stands for (BaseNumber +

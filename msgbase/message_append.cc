@@ -13,7 +13,6 @@
 namespace {
 
 constexpr uint32_t HighestNumber = 0xFFFF;
-constexpr int LockRounds = 30;  // sharing retries in a row before giving up
 
 // A board of count records after base has no number left for another
 // message: the next would pass 65535 rather than wrap to 0.
@@ -115,7 +114,7 @@ void LockHeaders(HeaderFile& headers) {
   // Another door holds the lock for one append at a time, but a busy or
   // loaded machine may keep it past one sharing retry: a door that gave up
   // would end with the rest of its packet unposted, so it tries a while.
-  LockNewRecords(headers.File, LockRounds);
+  LockNewRecords(headers.File, HeaderLockRounds);
   NoteFileName(headers.File.Name);
   CheckIo(DosRecordCount(headers.File, headers.RecordCount));
 }

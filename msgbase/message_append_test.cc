@@ -181,6 +181,23 @@ TEST_F(BoardTest, MarkReceivedChangesOnlyTheFlagsByte) {
   EXPECT_EQ(ReadHost("c/b/message.ctl"), expected);
 }
 
+// A scan reads records ahead; meanwhile another door links a reply into
+// one of them. Marking it received afterwards keeps that link.
+TEST_F(BoardTest, MarkReceivedKeepsWhatAnotherDoorWroteSinceTheRead) {
+  MakeBoard(100, 3);
+  HeaderFile headers;
+  OpenHeaders(headers, 0);
+  SeekMessage(headers, 102);
+  MessageHeader header;
+  ASSERT_TRUE(ReadHeader(headers, header));
+  LinkReply(0, 102, 103);
+  MarkReceived(headers, header);
+  CloseHeaders(headers);
+  std::string after = ReadHost("c/b/message.ctl");
+  EXPECT_EQ(after[2 * 128 + 119], FlagReceived);
+  EXPECT_EQ(static_cast<uint8_t>(after[2 * 128 + 120]), 103);
+}
+
 TEST_F(BoardTest, PartialLastRecordIsNotRead) {
   MakeBoard(0, 2);
   WriteHost("c/b/message.ctl", ReadHost("c/b/message.ctl") + "junk");
