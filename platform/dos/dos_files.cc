@@ -22,7 +22,6 @@ bool IsReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0;
 enum class Expect { Present, EitherWay };
 int FindExistingFile(const std::string& dosPath, DosHostPath& path, Expect expect = Expect::Present) {
   if (expect == Expect::Present && DosFileAsWritten(dosPath, path)) return DosOk;
-  path = DosHostPath{};
   if (int error = DosResolvePath(dosPath, path)) return error;
   if (path.Names.empty()) return DosAccessDenied;
   if (!path.LastStated) return DosFileNotFound;
