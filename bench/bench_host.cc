@@ -1,7 +1,9 @@
 // Making the benchmarks' host with gthost, and keeping it as it was made.
 #include "bench/bench_host.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <iterator>
 #include <map>
 
+#include "bench/bench_figures.h"
 #include "door/startup.h"
 #include "platform/dos/dos.h"
 #include "platform/keyboard/keyboard.h"
@@ -176,4 +179,34 @@ void RestoreHost(const HostKeeper& keeper) {
     }
     for (const fs::path& path : extra) fs::remove_all(path, failed);
   }
+}
+
+double TimedDoorProcess(const std::string& root, const std::vector<std::string>& words, const std::string& keys) {
+  if (!UseBenchHost(root)) return -1;
+  int input[2];
+  if (pipe(input) != 0) return -1;
+  // Keys longer than a pipe holds would wait for a reader: a benchmark's few do not.
+  bool written = write(input[1], keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+  close(input[1]);
+  std::string door = std::string(NORDA_BUILD_DIR) + "/norda";
+  std::vector<char*> argv = {door.data()};
+  for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  fflush(stdout);
+  double start = WallSeconds();
+  pid_t child = written ? fork() : -1;
+  if (child == 0) {
+    int quiet = open("/dev/null", O_RDWR);
+    dup2(input[0], 0);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    if (chdir(root.c_str()) != 0) _exit(127);
+    execv(door.c_str(), argv.data());
+    _exit(127);
+  }
+  close(input[0]);
+  int status = -1;
+  if (child > 0) waitpid(child, &status, 0);
+  double seconds = WallSeconds() - start;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }

@@ -27,6 +27,13 @@ bool MakeDownloadHost(const std::string& root, int messages, char compression);
 // one, the machine reset and no keys to come. False when the folder is not there.
 bool ReadyPrepackDownload(const std::string& root);
 
+// One run of the whole door (build/norda) as the BBS starts it, in the host
+// made at `root` with its environment, the words after the program's name
+// as given and `keys` on its standard input: its seconds from its start to
+// its end, -1 when it did not end with 0.
+double TimedDoorProcess(const std::string& root, const std::vector<std::string>& words,
+                        const std::string& keys = "");
+
 // A host kept as it was made, so that every run of the door on it starts
 // from the same files: what a run changes is learnt from a trial run on a
 // host made alike, and kept, and put back before each run.

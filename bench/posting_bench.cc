@@ -23,7 +23,6 @@
 // the same in every round), and each figure is the median of the rounds,
 // the agreement of the two rates taken round by round.
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -191,24 +190,7 @@ Run InProcess(const std::string& root, int messages, bool withScan) {
 // timed from its start to its end; a run that does not end with 0 failed.
 Run WholeDoor(const std::string& root, int messages) {
   Run run;
-  if (!UseBenchHost(root)) return run;
-  std::string door = std::string(NORDA_BUILD_DIR) + "/norda";
-  fflush(stdout);
-  double start = WallSeconds();
-  pid_t child = fork();
-  if (child == 0) {
-    int quiet = open("/dev/null", O_RDWR);
-    dup2(quiet, 0);
-    dup2(quiet, 1);
-    dup2(quiet, 2);
-    if (chdir(root.c_str()) != 0) _exit(127);
-    execl(door.c_str(), door.c_str(), "-", "C:", "XXU-JOHN", "DOE", "C:\\IN", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = -1;
-  if (child > 0) waitpid(child, &status, 0);
-  double seconds = WallSeconds() - start;
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) run.Seconds = seconds;
+  run.Seconds = TimedDoorProcess(root, {"-", "C:", "XXU-JOHN", "DOE", "C:\\IN"});
   run.Posted = PostedInto(root, messages);
   return run;
 }

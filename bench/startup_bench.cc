@@ -19,10 +19,7 @@
 // X"), the new caller's help and Goodbye typed, from exec to exit. It adds
 // what the in-process start-up leaves out (the exec, the loader, leaving)
 // and is paired alike.
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -86,32 +83,10 @@ double TimedStartUp(const HostKeeper& host) {
 }
 
 // One whole session of build/norda on the host put back as made, its keys
-// on standard input: its seconds from exec to exit, -1 when it failed.
+// typed: its seconds from exec to exit, -1 when it failed.
 double TimedSession(const HostKeeper& host) {
   RestoreHost(host);
-  if (!UseBenchHost(host.Root)) return -1;
-  int keys[2];
-  if (pipe(keys) != 0) return -1;
-  bool written = write(keys[1], SessionKeys.data(), SessionKeys.size()) == ssize_t(SessionKeys.size());
-  close(keys[1]);
-  std::string door = std::string(NORDA_BUILD_DIR) + "/norda";
-  fflush(stdout);
-  double start = WallSeconds();
-  pid_t child = written ? fork() : -1;
-  if (child == 0) {
-    int quiet = open("/dev/null", O_RDWR);
-    dup2(keys[0], 0);
-    dup2(quiet, 1);
-    dup2(quiet, 2);
-    if (chdir(host.Root.c_str()) != 0) _exit(127);
-    execl(door.c_str(), door.c_str(), "-", "C:", "XXL-JOHN", "DOE", "X", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(keys[0]);
-  int status = -1;
-  if (child > 0) waitpid(child, &status, 0);
-  double seconds = WallSeconds() - start;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  return TimedDoorProcess(host.Root, {"-", "C:", "XXL-JOHN", "DOE", "X"}, SessionKeys);
 }
 
 // A new host of the size; "" when gthost failed.
